@@ -1,0 +1,99 @@
+#include "processor/PluginProcessor.h"
+
+#include "support/Log.h"
+#include "window/Window.h"
+
+Processor::BusesProperties Processor::makeBuses()
+{
+    BusesProperties buses;
+    // Only the stand-alone application takes audio input (for sampling and recording).
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+        buses = buses.withInput ("Input", juce::AudioChannelSet::discreteChannels (maxInputChannels), false);
+    buses = buses.withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    for (int t = 1; t <= 8; ++t)
+        buses = buses.withOutput ("Track " + juce::String (t), juce::AudioChannelSet::stereo(), false);
+    return buses;
+}
+
+Processor::Processor() : juce::AudioProcessor (makeBuses())
+{
+}
+
+Processor::~Processor()
+{
+    if (reportStarted)
+        report::endSession();
+}
+
+const juce::String Processor::getName() const { return "KAVRO"; }
+double Processor::getTailLengthSeconds() const { return 8.0; }
+bool Processor::acceptsMidi() const { return true; }
+bool Processor::producesMidi() const { return true; }
+bool Processor::isMidiEffect() const { return false; }
+
+bool Processor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new Window (*this);
+}
+
+int Processor::getNumPrograms() { return 1; }
+int Processor::getCurrentProgram() { return 0; }
+void Processor::setCurrentProgram (int) {}
+const juce::String Processor::getProgramName (int) { return "Default"; }
+void Processor::changeProgramName (int, const juce::String&) {}
+
+void Processor::getStateInformation (juce::MemoryBlock&) {}
+void Processor::setStateInformation (const void*, int) {}
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    if (! layout.inputBuses.isEmpty() && layout.inputBuses.getReference (0).size() > 0)
+    {
+        if (getBusCount (true) == 0 || layout.inputBuses.getReference (0).size() > maxInputChannels)
+            return false;
+    }
+
+    const auto main = layout.outputBuses.isEmpty() ? juce::AudioChannelSet() : layout.outputBuses.getReference (0);
+    if (main != juce::AudioChannelSet::mono() && main != juce::AudioChannelSet::stereo())
+        return false;
+
+    for (int i = 1; i < layout.outputBuses.size(); ++i)
+    {
+        const auto& bus = layout.outputBuses.getReference (i);
+        if (! bus.isDisabled() && bus != juce::AudioChannelSet::stereo())
+            return false;
+    }
+    return true;
+}
+
+void Processor::startReportSession()
+{
+    if (reportStarted || report::disabled())
+        return;
+    reportStarted = true;
+    const auto format = juce::String (juce::AudioProcessor::getWrapperTypeDescription (wrapperType));
+    const bool plugIn = wrapperType != wrapperType_Standalone && wrapperType != wrapperType_Undefined;
+    report::startSession (format, plugIn ? juce::String (juce::PluginHostType().getHostDescription()) : juce::String());
+}
+
+void Processor::prepareToPlay (double, int)
+{
+    startReportSession();
+}
+
+void Processor::releaseResources() {}
+
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    report::AudioThread audioThread;
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    midi.clear();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Processor();
+}
