@@ -2,7 +2,7 @@
 # shellcheck shell=bash
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc)"
+JOBS="${KAVRO_JOBS:-$(nproc)}"
 
 # The compiler cache lives outside the clone so a fresh clone on the same
 # machine reuses the objects of the last build. JUCE uses __TIME__, hence the
