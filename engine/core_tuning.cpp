@@ -29,7 +29,7 @@ std::string_view trim (std::string_view s)
 
 // Lines end at "\n"; a line whose first character is "!" is a comment. The rest
 // are trimmed; empty ones are kept only when asked (a scale's description may be
-// empty). An empty piece after the last line end is not a line.
+// empty). An empty remainder after the last line end is no line.
 std::vector<std::string_view> splitLines (std::string_view text, bool keepEmpty)
 {
     std::vector<std::string_view> lines;
