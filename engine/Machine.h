@@ -253,9 +253,11 @@ public:
     void setHeldKeys (unsigned count) override { heldKeys = count; }
     void setGateScale (float scale) override;
 
-    // A wide machine describes its own panels and plays the wide array; the
-    // interface's defaults for these would lead back to the eight-knob forms.
+    // A wide machine describes its own panels and defaults and plays the wide
+    // array; the interface's defaults for these would lead back to the
+    // eight-knob forms, which here lead to the wide ones.
     const ParamInfo* panelInfos (unsigned panel) const override = 0;
+    Wide wideDefaults() const override = 0;
     void triggerWide (const Wide& wideValues, float velocity) override = 0;
     // Keeps the values; machines that change sounding voices override it.
     void setWideParamsWhileSounding (const Wide& wideValues) override { wide = wideValues; }
