@@ -162,7 +162,9 @@ std::string text (const ParamInfo& info, std::uint8_t value)
         return info.zeroText;
 
     char out[32];
-    if (info.unit == ParamUnit::Count || info.min == info.max)
+    // Break points replace min and max, so a pointed knob never counts as flat.
+    const bool pointed = info.points != nullptr && info.pointCount > 0;
+    if (info.unit == ParamUnit::Count || (! pointed && info.min == info.max))
     {
         std::snprintf (out, sizeof (out), "%d", (int) value);
         return out;

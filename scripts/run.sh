@@ -12,9 +12,11 @@ configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DKAVRO_TES
 app="$ROOT/build/release/KAVRO_artefacts/Release/Standalone/KAVRO"
 helpers=()
 cleanup() {
-  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${helpers[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
   display=":$(( 90 + RANDOM % 100 ))"
@@ -25,11 +27,14 @@ if [ -z "${DISPLAY:-}" ]; then
   sleep 1
 fi
 
-if ! ls /dev/snd/pcm* >/dev/null 2>&1 && ! jack_lsp >/dev/null 2>&1; then
+if ! ls /dev/snd/pcm* >/dev/null 2>&1 && ! JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1; then
   echo "run: no sound card found; starting a JACK dummy server (jackd -d dummy)"
-  jackd --no-realtime -d dummy -r 48000 -p 512 >/dev/null 2>&1 &
+  jackd --no-realtime -d dummy -r 48000 -p 512 >"$ROOT/build/jackd.log" 2>&1 &
   helpers+=($!)
   sleep 1
+  if ! kill -0 "${helpers[-1]}" 2>/dev/null; then
+    echo "run: the JACK dummy server did not start (see build/jackd.log); the instrument will have no audio device"
+  fi
 fi
 
 echo "run: starting $app"

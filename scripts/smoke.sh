@@ -8,6 +8,15 @@ app="$1"
 work="$(mktemp -d)"
 pids=()
 cleanup() {
+  # Stop gently first: a JACK server killed hard leaves its entry in the shared
+  # registry, and after a few of those no server will start on this machine.
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for _ in $(seq 50); do
+    alive=0
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    [ "$alive" = 0 ] && break
+    sleep 0.1
+  done
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
@@ -28,13 +37,19 @@ pids+=($!)
 
 server="kavro-smoke-$$"
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.out" 2>&1 &
-pids+=($!)
+jack_pid=$!
+pids+=($jack_pid)
 
 for _ in $(seq 50); do
   DISPLAY="$display" xwininfo -root >/dev/null 2>&1 && break
   sleep 0.1
 done
 DISPLAY="$display" xwininfo -root >/dev/null 2>&1 || fail "the virtual display did not start"
+for _ in $(seq 50); do
+  JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="$server" jack_lsp >/dev/null 2>&1 && break
+  sleep 0.1
+done
+kill -0 "$jack_pid" 2>/dev/null || { cat "$work/jackd.out"; fail "the JACK dummy server did not start"; }
 
 mkdir -p "$work/home" "$work/logs"
 HOME="$work/home" DISPLAY="$display" JACK_DEFAULT_SERVER="$server" KAVRO_LOG_DIR="$work/logs" \

@@ -1,0 +1,42 @@
+#pragma once
+
+// The "EFM-SD", "EFM-XT" and "EFM-HH" voices.
+//
+// For now a silent stand-in: it names itself, describes its knob panel and
+// ignores trigs, so that tracks, presets and editors can already hold it while
+// its sound is being built.
+
+#include "engine/Machine.h"
+#include "engine/MachineFactory.h"
+
+#include <cstdint>
+
+namespace engine
+{
+namespace efm
+{
+class Fm : public Machine
+{
+public:
+    enum class Kind : std::uint8_t
+    {
+        Sd = 0,
+        Xt = 1,
+        Hh = 2
+    };
+
+    Fm (Kind newKind, Flavour newFlavour);
+
+    const char* name() const override;
+    const ParamInfo* paramInfos() const override;
+    void setSampleRate (float newSampleRate) override { sampleRate = newSampleRate; }
+    void trigger (const Knobs8&, float) override {}
+    bool audible() const override { return false; }
+    void silence() override {}
+
+    Kind voiceKind;
+    Flavour flavour;
+    float sampleRate = 48000.0f;
+};
+} // namespace efm
+} // namespace engine

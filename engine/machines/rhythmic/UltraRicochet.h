@@ -1,0 +1,28 @@
+#pragma once
+
+// The "RICOCHET" machine.
+//
+// For now a silent stand-in: it names itself, describes its knob panel and
+// ignores trigs, so that tracks, presets and editors can already hold it while
+// its sound is being built.
+
+#include "engine/Machine.h"
+
+namespace engine
+{
+namespace ultraricochet
+{
+class UltraRicochet : public Machine
+{
+public:
+    const char* name() const override;
+    const ParamInfo* paramInfos() const override;
+    void setSampleRate (float newSampleRate) override { sampleRate = newSampleRate; }
+    void trigger (const Knobs8&, float) override {}
+    bool audible() const override { return false; }
+    void silence() override {}
+
+    float sampleRate = 48000.0f;
+};
+} // namespace ultraricochet
+} // namespace engine
