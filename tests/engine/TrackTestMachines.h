@@ -72,7 +72,8 @@ struct Voice : engine::Machine
     void release() override
     {
         ++releases;
-        on = false;
+        if (! tail)
+            on = false;
     }
     void kill() override
     {
@@ -148,6 +149,7 @@ struct Voice : engine::Machine
     float sampleRate = 48000.0f;
     bool on = false;
     bool sleeping = false;
+    bool tail = false; // keeps sounding after a release
     float level = 0.25f;
     double phase = 0.0;
     std::uint8_t note = 60;
