@@ -686,7 +686,8 @@ float Kick::Voice::bodySample (float p, float ratio, float col)
     {
         hold *= holdCoef;
         float hn = (hold - 0.006737947f) * 1.0067836f;
-        hn = (1.0f - std::pow (n / bodyLength, 3.0f) - hn) * weight + hn;
+        const float through = n / bodyLength;
+        hn = (1.0f - through * through * through - hn) * weight + hn;
         a5 = std::min (hn, 1.0f) * std::min ((1.0f + n) * frontRamp, 1.0f);
     }
 

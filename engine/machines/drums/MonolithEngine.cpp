@@ -224,7 +224,7 @@ void Engine::trigger (const Params& p, float velocity)
     }
 
     v.current = v.target;
-    v.normaliser = 1.0f / std::max (bodyPeak (p, v.glide), 1e-6f);
+    v.normaliser = 1.0f / std::max (peakFor (p, v.glide), 1e-6f);
 
     v.boomBand = v.boomLow = 0.0f;
     v.appliedDrive = -1.0;
@@ -307,62 +307,76 @@ void Engine::clearAfter()
     write = 0;
 }
 
+float Engine::peakFor (const Params& p, const kickdecay::Glide& g)
+{
+    const std::array<float, 17> key { p.tune,  p.punch, p.punchTime, p.drop,  p.dropTime,  p.sweep,
+                                      p.sweepTime, p.attack, p.hold, p.decay, p.shape, p.boom,
+                                      p.toneDecay ? p.emphasis : 0.0f, g.ratio, g.length, sampleRate, p.toneDecay ? 1.0f : 0.0f };
+    if (peakValue < 0.0f || key != peakKey)
+    {
+        peakKey = key;
+        peakValue = bodyPeak (p, g);
+    }
+    return peakValue;
+}
+
 float Engine::bodyPeak (const Params& p, const kickdecay::Glide& g) const
 {
-    const double sr = sampleRate;
-    const double attack = std::max (p.attack / 1000.0, 1e-5);
-    const double frontEnd = (p.attack + p.hold) / 1000.0;
-    const double decay = std::max (p.decay / 1000.0, 1e-4);
+    const float sr = sampleRate;
+    const float attack = std::max (p.attack / 1000.0f, 1e-5f);
+    const float frontEnd = (p.attack + p.hold) / 1000.0f;
+    const float decay = std::max (p.decay / 1000.0f, 1e-4f);
     // Fronts longer than any spec gives are cut at 2 s, so that a wild value
     // cannot stall the audio thread.
-    const unsigned count = (unsigned) std::max (0.0, (0.25 + std::min (frontEnd, 2.0)) * sr);
+    const unsigned count = (unsigned) std::max (0.0f, (0.25f + std::min (frontEnd, 2.0f)) * sr);
     if (count == 0)
         return 0.0f;
 
-    const double boom = std::pow (10.0, p.boom / 20.0);
-    const double emphasis = p.toneDecay ? std::max (p.emphasis, 0.0f) : 0.0;
-    const double sweepTime = std::max (p.sweepTime, 1.0f) / 1000.0;
+    const float boom = std::pow (10.0f, p.boom / 20.0f);
+    const float emphasis = p.toneDecay ? std::max (p.emphasis, 0.0f) : 0.0f;
+    const float sweepTime = std::max (p.sweepTime, 1.0f) / 1000.0f;
     const bool sweep = p.sweep > 1e-4f;
-    // The exponential falls step by step, one factor per sample.
+    // The exponentials fall step by step, one factor per sample.
     const double punchStep = std::exp (-1.0 / (std::max (p.punchTime, 1e-3f) / 1000.0 * sr));
     const double dropStep = std::exp (-1.0 / (std::max (p.dropTime, 1e-3f) / 1000.0 * sr));
-    const double sweepStep = std::exp (-1.0 / (sweepTime * sr));
+    const double sweepStep = std::exp (-1.0 / ((double) sweepTime * sr));
     const double emphasisStep = std::exp (-1.0 / (0.025 * sr));
     double punch = 1.0, drop = 1.0, sweepFall = 1.0, transient = 1.0;
+    const float glideLength = std::max (g.length, 1.0f);
 
-    float band = 0.0f, low = 0.0f, unused = 0.0f;
-    double phase = 0.0, peak = 0.0;
+    float band = 0.0f, low = 0.0f, unused = 0.0f, peak = 0.0f;
+    double phase = 0.0;
     for (unsigned j = 0; j < count; ++j)
     {
-        const double t = j / sr;
+        const float t = (float) j / sr;
         double f = p.tune + p.punch * punch + p.drop * drop + (sweep ? p.sweep * sweepFall : 0.0);
         if (g.ratio != 0.0f)
         {
-            const double w = j / std::max ((double) g.length, 1.0);
-            f *= std::exp (g.ratio * (w < 1.0 ? w * w * (3.0 - 2.0 * w) : 1.0));
+            const float w = (float) j / glideLength;
+            f *= std::exp (g.ratio * (w < 1.0f ? w * w * (3.0f - 2.0f * w) : 1.0f));
         }
         phase += f / sr;
         if (phase >= 1.0)
             phase -= std::floor (phase);
 
-        double amplitude = std::min (1.0, t / attack);
+        float amplitude = std::min (1.0f, t / attack);
         if (t >= frontEnd)
-            amplitude *= std::exp (-std::pow ((t - frontEnd) / decay, (double) p.shape));
-        amplitude *= 1.0 + emphasis * transient;
+            amplitude *= std::exp (-std::pow ((t - frontEnd) / decay, p.shape));
+        amplitude *= 1.0f + emphasis * (float) transient;
 
-        const float body = (float) (amplitude * sine (phase));
+        const float body = amplitude * sine (phase);
         const float lp = svfLow (body, band, low, boomA1, boomA2, boomA3, unused);
-        peak = std::max (peak, std::fabs (body + (boom - 1.0) * lp));
+        peak = std::max (peak, std::fabs (body + (boom - 1.0f) * lp));
 
         // Once past the front, the rest can no longer reach the peak.
-        if (t > frontEnd && peak > 1.2 * boom * amplitude)
+        if (t > frontEnd && peak > 1.2f * boom * amplitude)
             break;
         punch *= punchStep;
         drop *= dropStep;
         sweepFall *= sweepStep;
         transient *= emphasisStep;
     }
-    return (float) peak;
+    return peak;
 }
 
 float Engine::voiceSample (Voice& v)

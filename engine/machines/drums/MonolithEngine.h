@@ -98,6 +98,8 @@ public:
 
 private:
     float voiceSample (Voice& v);
+    // bodyPeak, remembered for the last inputs: a sequenced kick mostly repeats them.
+    float peakFor (const Params& p, const kickdecay::Glide& glide);
     void startFade (Voice& v, float seconds);
     void clearAfter();
 
@@ -115,6 +117,8 @@ private:
     std::shared_ptr<const std::vector<float>> clicks;
     const float* clickData = nullptr;
     std::uint32_t clickLength = 0;
+    std::array<float, 17> peakKey {};
+    float peakValue = -1.0f; // -1: nothing remembered
 };
 } // namespace monolith
 } // namespace engine
