@@ -18,12 +18,5 @@ struct Guest
     bool active = false;      // the slot currently selects this engine
     std::uint64_t clock = 0;  // frames processed, or the chain's clock when driven
     bool clockDriven = false; // the chain writes its running frame total into clock
-
-    // The chain's clock for the coming block.
-    void driveClock (std::int64_t chainClock) noexcept
-    {
-        clock = chainClock > 0 ? static_cast<std::uint64_t> (chainClock) : 0;
-        clockDriven = true;
-    }
 };
 } // namespace qv::fx

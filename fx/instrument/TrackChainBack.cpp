@@ -22,6 +22,14 @@ inline std::uint32_t addSaturated (std::uint32_t a, std::uint32_t b) noexcept
     return a > UINT32_MAX - b ? UINT32_MAX : a + b;
 }
 
+// An engine holder takes the chain's clock as its running clock.
+template <class Host>
+void driveClock (Host& host, std::int64_t value) noexcept
+{
+    host.clock = value > 0 ? static_cast<std::uint64_t> (value) : 0;
+    host.clockDriven = true;
+}
+
 inline float peak (float acc, float l, float r) noexcept
 {
     return std::max (acc, std::max (std::abs (l), std::abs (r)));
@@ -35,9 +43,9 @@ void TrackChain::lowerHurry (std::uint32_t frames) noexcept
 
 void TrackChain::clockDelayHosts (std::int64_t value) noexcept
 {
-    delay.drone.driveClock (value);
+    driveClock (delay.drone, value);
     for (auto& host : delay.live)
-        host.driveClock (value);
+        driveClock (host, value);
 }
 
 void TrackChain::runGuarded (std::uint8_t s, std::uint32_t frames, StageWork work, StageWork resetStage,
@@ -401,7 +409,7 @@ void TrackChain::processBack (const float* inL, const float* inR, float* outL, f
     if (clocked)
     {
         clockDelayHosts (clock);
-        reverb.nimbus.driveClock (clock);
+        driveClock (reverb.nimbus, clock);
         shape.setClock (clock);
         motion.setClock (clock);
         clock += frames;
@@ -476,7 +484,7 @@ void TrackChain::processBackFromReverb (const float* inL, const float* inR, cons
     if (! takes (frames))
         return;
     if (clocked)
-        reverb.nimbus.driveClock (piece.clock);
+        driveClock (reverb.nimbus, piece.clock);
     if (view != nullptr)
     {
         reverb.view = *view;
