@@ -23,7 +23,7 @@
 // at a pattern launch, the quiet counts of the chain being replaced).
 
 #include "engine/Machine.h"
-#include "engine/machines/sample/Sampler.h"
+#include "engine/machines/ensemble/Sampler.h"
 #include "fx/FinishStage.h"
 #include "fx/delay/Slot.h"
 #include "fx/dual/DualFilter.h"

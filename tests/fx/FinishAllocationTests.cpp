@@ -1,6 +1,4 @@
-// Counts heap allocations while the finish and master modules process. The
-// global operator new and delete are replaced for the whole test binary; they
-// count only on the thread and only while a CountAllocations scope is alive.
+// Counts heap allocations while the finish and master modules process.
 
 #include "FinishTestSupport.h"
 #include "fx/finish/BandTools.h"
@@ -12,70 +10,20 @@
 #include "fx/finish/SteepPass.h"
 #include "fx/master/Clipper.h"
 
+#include "AllocCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-// GCC sees the replaced operator delete free what it believes came from the
-// library's operator new; here both are ours and both use malloc and free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#include <new>
 #include <vector>
-
-namespace
-{
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-
-void* allocate (std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    return std::malloc (size == 0 ? 1 : size);
-}
-
-class CountAllocations
-{
-public:
-    CountAllocations()
-    {
-        t_allocations = 0;
-        t_counting = true;
-    }
-    ~CountAllocations() { t_counting = false; }
-    long count() const { return t_allocations; }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (void* p = allocate (size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size)
-{
-    if (void* p = allocate (size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
 using namespace qv::fx::finish;
 using namespace qv::fx::master;
 
 TEST (FinishAllocations, CounterSeesAnAllocation)
 {
-    CountAllocations counter;
+    kavrotest::AllocationCounter counter;
     std::vector<int> v (16);
-    EXPECT_EQ (counter.count(), 1);
+    EXPECT_EQ (counter.count(), 1u);
 }
 
 TEST (FinishAllocations, ProcessingNeverAllocates)
@@ -108,7 +56,7 @@ TEST (FinishAllocations, ProcessingNeverAllocates)
     std::vector<float> left (block), right (block);
     finishtest::Noise noise;
 
-    CountAllocations counter;
+    kavrotest::AllocationCounter counter;
     for (int b = 0; b < 40; ++b)
     {
         const float knob = static_cast<float> (b % 10) / 9.0f;
@@ -179,7 +127,7 @@ TEST (FinishAllocations, ProcessingNeverAllocates)
         static_cast<void> (eq.responseDb (2000.0f));
         static_cast<void> (clipCurve (0.9f, 1.0f, knob));
     }
-    EXPECT_EQ (counter.count(), 0);
+    EXPECT_EQ (counter.count(), 0u);
     EXPECT_TRUE (finishtest::allFinite (left));
     EXPECT_TRUE (finishtest::allFinite (right));
 }
