@@ -6,13 +6,13 @@
 // ignores trigs, so that tracks, presets and editors can already hold it while
 // its sound is being built.
 
-#include "engine/Machine.h"
+#include "engine/machines/compact/CompactVoice.h"
 
 namespace engine
 {
 namespace vod
 {
-class Hat : public Machine
+class Hat : public voice::CompactVoice
 {
 public:
     Hat();
