@@ -329,8 +329,12 @@ TEST (MachineFactory, FlavourAndKindReachTheMachinesThatKeepThem)
 TEST (MachineFactory, StandInsDescribeEightKnobsAndStaySilent)
 {
     constexpr unsigned frames = 300;
+    // machines that already make their sound; their own tests cover them
+    const std::set<std::uint16_t> sounding { 2001 };
     for (const Listed& row : listedMachines())
     {
+        if (sounding.count (row.id) != 0)
+            continue;
         SCOPED_TRACE (row.id);
         const auto machine = createMachine (row.id, 0);
         ASSERT_NE (machine, nullptr);
