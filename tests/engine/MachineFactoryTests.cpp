@@ -329,8 +329,12 @@ TEST (MachineFactory, FlavourAndKindReachTheMachinesThatKeepThem)
 TEST (MachineFactory, StandInsDescribeEightKnobsAndStaySilent)
 {
     constexpr unsigned frames = 300;
+    // machines that already make their sound; their own tests cover them
+    const std::set<std::uint16_t> sounding { 16, 19, 24, 28, 2001, 2003, 2004, 2006, 2007, 2008 };
     for (const Listed& row : listedMachines())
     {
+        if (sounding.count (row.id) != 0)
+            continue;
         SCOPED_TRACE (row.id);
         const auto machine = createMachine (row.id, 0);
         ASSERT_NE (machine, nullptr);
