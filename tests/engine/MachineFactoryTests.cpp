@@ -329,8 +329,12 @@ TEST (MachineFactory, FlavourAndKindReachTheMachinesThatKeepThem)
 TEST (MachineFactory, StandInsDescribeEightKnobsAndStaySilent)
 {
     constexpr unsigned frames = 300;
+    // machines that already make their sound; their own tests cover them
+    const std::set<std::uint16_t> sounding { 16, 19, 24, 28, 2001, 2003, 2004, 2006, 2007, 2008, 2801 };
     for (const Listed& row : listedMachines())
     {
+        if (sounding.count (row.id) != 0)
+            continue;
         SCOPED_TRACE (row.id);
         const auto machine = createMachine (row.id, 0);
         ASSERT_NE (machine, nullptr);
@@ -457,17 +461,21 @@ TEST (Zuradovura, InstancesOfATrackShareOneLinkThatStartsOnMiddleC)
     EXPECT_EQ (dynamic_cast<zuradovura::Zuradovura&> (*b).link->values[1], 3.0);
 }
 
-TEST (Sampler, SampleMachineTakesModeAndChopFromTheTrack)
+TEST (Sampler, SampleMachineTakesModeAndHitsFromTheTrack)
 {
     auto machine = createMachine (2301, 5);
     auto* sampler = dynamic_cast<sample::Sampler*> (machine.get());
     ASSERT_NE (sampler, nullptr);
-    EXPECT_EQ (sampler->playbackMode, 0u);
-    EXPECT_EQ (sampler->chop, 0);
+    EXPECT_EQ (sampler->mode, 0);
+    EXPECT_FALSE (sampler->hits);
     EXPECT_EQ (sampler->pool, nullptr);
-    sampler->playbackMode = 9;
-    sampler->chop = 1;
-    EXPECT_EQ (dynamic_cast<sample::SampleMachine&> (*machine).playbackMode, 9u);
+    EXPECT_EQ (sampler->flavour, 5u);
+    // The SAMPLE machine follows the track's cents; a track's layer player does not.
+    EXPECT_TRUE (sampler->followCents);
+    EXPECT_FALSE (sample::Sampler (1).followCents);
+    sampler->mode = 9;
+    sampler->hits = true;
+    EXPECT_EQ (dynamic_cast<sample::SampleMachine&> (*machine).mode, 9);
 
     // No other machine is a sampler.
     for (const Listed& row : listedMachines())

@@ -6,7 +6,7 @@
 // ignores trigs, so that tracks, presets and editors can already hold it while
 // its sound is being built.
 
-#include "engine/Machine.h"
+#include "engine/machines/compact/CompactVoice.h"
 #include "engine/MachineFactory.h"
 
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace engine
 {
 namespace mm
 {
-class SuperWave : public Machine
+class SuperWave : public voice::CompactVoice
 {
 public:
     enum class Kind : std::uint8_t

@@ -6,14 +6,14 @@
 // ignores trigs, so that tracks, presets and editors can already hold it while
 // its sound is being built.
 
-#include "engine/Machine.h"
+#include "engine/machines/compact/CompactVoice.h"
 #include "engine/MachineFactory.h"
 
 namespace engine
 {
 namespace nord
 {
-class Fm : public Machine
+class Fm : public voice::CompactVoice
 {
 public:
     explicit Fm (Flavour newFlavour);
@@ -24,6 +24,7 @@ public:
     void trigger (const Knobs8&, float) override {}
     bool audible() const override { return false; }
     void silence() override {}
+    bool sustains() const override { return false; } // a one-shot
 
     Flavour flavour;
     float sampleRate = 48000.0f;

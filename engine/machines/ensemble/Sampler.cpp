@@ -1,4 +1,4 @@
-#include "engine/machines/ensemble/SampleMachine.h"
+#include "engine/machines/ensemble/Sampler.h"
 
 namespace engine
 {
@@ -18,18 +18,20 @@ const ParamInfo g_knobs[kKnobsPerPanel] = {
 };
 } // namespace
 
-SampleMachine::SampleMachine (Flavour newFlavour) : flavour (newFlavour)
-{
-}
-
-const char* SampleMachine::name() const
-{
-    return "SAMPLE";
-}
-
-const ParamInfo* SampleMachine::paramInfos() const
+const ParamInfo* Sampler::paramInfos() const
 {
     return g_knobs;
+}
+
+void Sampler::trigger (const Knobs8&, float)
+{
+    // Without a pool, or with an empty one, nothing sounds.
+    samplesSinceTrigger = 0;
+}
+
+void Sampler::render (float*, float*, unsigned frames)
+{
+    samplesSinceTrigger += frames;
 }
 } // namespace sample
 } // namespace engine
