@@ -463,6 +463,44 @@ TEST (Kick, SwitchingBetweenMonoAndTheOthersCrossfades)
     EXPECT_TRUE (k.voices[1].fading || ! k.voices[1].active);
 }
 
+TEST (Kick, EngineSlotsAlternateAndFadeOnRetrigger)
+{
+    Kick k;
+    const Wide circuit = withModel (k, kCircuit);
+    k.triggerWide (circuit, 1.0f);
+    EXPECT_TRUE (k.slots[0][0].active);
+    EXPECT_EQ (k.slots[0][0].length, (std::uint32_t) (Kick::hitOf (circuit, 1.0f).length * kRate));
+    EXPECT_EQ (k.slots[0][0].fadeStart, k.slots[0][0].length * 3 / 4);
+    EXPECT_FLOAT_EQ (k.slots[0][0].gain, 0.625f);
+    EXPECT_GT (render (k, 2400).peak(), 0.1f) << "the CIRCUIT voice plays";
+
+    k.triggerWide (circuit, 1.0f);
+    EXPECT_EQ (k.currentSlot[0], 1u);
+    EXPECT_TRUE (k.slots[0][1].active);
+    EXPECT_FLOAT_EQ (k.slots[0][0].fadeRate, 1.0f / (0.004f * kRate));
+    render (k, 192 + 2 * Kick::kChunk);
+    EXPECT_FALSE (k.slots[0][0].active) << "stopped once its fade is over";
+
+    // Another model fades the slots; MONO takes over.
+    k.triggerWide (withModel (k, kMono), 1.0f);
+    EXPECT_GT (k.slots[0][1].fadeRate, 0.0f);
+    EXPECT_TRUE (k.mono.audible());
+
+    // A slot ends at its LENGTH, with the shape's fall handed over to the mix.
+    Kick shortKick;
+    Wide w = withModel (shortKick, kCircuit);
+    w[3] = 0;  // 60 ms
+    w[20] = 20; // a tail: the shaped path
+    shortKick.triggerWide (w, 1.0f);
+    EXPECT_TRUE (shortKick.slots[0][0].shape.on);
+    const Rendered r = render (shortKick, 9600, 64);
+    EXPECT_TRUE (r.finite());
+    EXPECT_FALSE (shortKick.slots[0][0].active);
+    for (int block = 0; block < 100 && shortKick.audible(); ++block)
+        render (shortKick, 4800);
+    EXPECT_FALSE (shortKick.audible());
+}
+
 TEST (Kick, TailAtItsCentreChangesNothingWhateverFall)
 {
     Kick a, b;
