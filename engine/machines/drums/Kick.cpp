@@ -224,6 +224,12 @@ Wide monoPreset (unsigned index) noexcept
 
 Kick::Kick()
 {
+    // The shared tables are built here, off the audio thread, if no one has yet.
+    (void) bodyPanel();
+    (void) attackPanel();
+    (void) decayPanel();
+    (void) pitchPanel();
+    (void) faces (0);
     wide = Kick::wideDefaults();
     for (unsigned e = 0; e < kEngines; ++e)
         for (Slot& slot : slots[e])
