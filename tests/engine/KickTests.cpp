@@ -545,6 +545,58 @@ TEST (Kick, IdenticalHitsAreSampleIdentical)
         }
 }
 
+TEST (Kick, EveryBodyLandsOnItsPitch)
+{
+    // The body keeps oscillating at PITCH once the fall is over; an oscillator
+    // that stalls or runs off shows here.
+    for (std::uint8_t model : { kPunch, kModal, kFm, kAdditive, kHybrid, kMono, kCircuit, kVod })
+    {
+        Kick k;
+        Wide w = withModel (k, model);
+        w[3] = 100; // about 1.1 s long
+        k.triggerWide (w, kVelocity100);
+        const Rendered r = render (k, 24000);
+        int first = -1, last = -1, crossings = 0;
+        float peak = 0.0f;
+        for (int i = 9600; i < 19200; ++i)
+        {
+            peak = std::max (peak, std::fabs (r.left[i]));
+            if (r.left[i - 1] <= 0.0f && r.left[i] > 0.0f)
+            {
+                first = first < 0 ? i : first;
+                last = i;
+                ++crossings;
+            }
+        }
+        ASSERT_GT (crossings, 2) << (int) model;
+        const float hz = (float) (crossings - 1) * kRate / (float) (last - first);
+        EXPECT_NEAR (hz, 50.0f, 2.5f) << (int) model;
+        EXPECT_GT (peak, 0.1f) << (int) model;
+    }
+}
+
+TEST (Kick, RiseBelowTheCentreStartsTheBodyLate)
+{
+    for (std::uint8_t model : { kPunch, kMono })
+    {
+        auto front = [model] (std::uint8_t rise)
+        {
+            Kick k;
+            Wide w = withModel (k, model);
+            w[9] = 0; // no attack, knock or click
+            w[23] = rise;
+            k.triggerWide (w, kVelocity100);
+            const Rendered r = render (k, 1200);
+            double e = 0.0;
+            for (float x : r.left)
+                e += (double) x * x;
+            return e;
+        };
+        // LATE 40ms: nothing of the body in the first 25 ms.
+        EXPECT_LT (front (0), 0.01 * front (64)) << (int) model;
+    }
+}
+
 TEST (Kick, OutputStaysBelowOneAndFinite)
 {
     // A hot kick: full drive and punch, the loudest velocity, retriggered fast.
