@@ -141,9 +141,9 @@ float DigiPro::waveform (float p, float w, float dt) const
 
 float DigiPro::waveformWith (float p, float w, float dt, const float* weights) const
 {
-    const float s1 = std::sin (voice::kTwoPi * p);
     if (voiceKind == Kind::Ddrw)
     {
+        const float s1 = std::sin (voice::kTwoPi * p);
         // sin (n x) from sin ((n - 1) x) and sin ((n - 2) x)
         const float c2 = 2.0f * std::cos (voice::kTwoPi * p);
         float previous = 0.0f;
@@ -175,7 +175,10 @@ float DigiPro::waveformWith (float p, float w, float dt, const float* weights) c
     const float u = 3.0f * voice::clamp01 (w);
     const float tri = 2.0f * std::fabs (saw) - 1.0f;
     if (u < 1.0f)
+    {
+        const float s1 = std::sin (voice::kTwoPi * p);
         return s1 + (tri - s1) * u;
+    }
     if (u < 2.0f)
         return tri + (sawC - tri) * (u - 1.0f);
     return sawC + (sqC - sawC) * (u - 2.0f);
