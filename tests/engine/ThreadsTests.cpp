@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -121,10 +122,17 @@ TEST (ThreadLoad, FirstSampleLearnsSecondMeasuresPerRole)
         phase = 1;
         while (phase.load() == 1)
             std::this_thread::yield();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (200);
+        // 200 ms of the thread's own processor time, however busy the machine is.
+        const auto cpu = [] {
+            timespec t {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+            return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1e-9;
+        };
+        const double start = cpu();
         volatile double x = 1.0;
-        while (std::chrono::steady_clock::now() < end)
-            x = x * 1.0000001 + 1e-9;
+        while (cpu() - start < 0.2)
+            for (int i = 0; i < 1000; ++i)
+                x = x * 1.0000001 + 1e-9;
         phase = 3;
         while (phase.load() == 3)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -147,7 +155,7 @@ TEST (ThreadLoad, FirstSampleLearnsSecondMeasuresPerRole)
     busy.join();
 
     ASSERT_TRUE (second.valid);
-    EXPECT_GT (second.seconds, 0.15);
+    EXPECT_GT (second.seconds, 0.17);
     double sum = 0.0;
     for (double l : second.load)
     {
@@ -156,8 +164,8 @@ TEST (ThreadLoad, FirstSampleLearnsSecondMeasuresPerRole)
         sum += l;
     }
     EXPECT_NEAR (second.total, std::min (sum, static_cast<double> (second.cores)), 1e-9);
-    // The busy thread spun for most of the interval; clock ticks are coarse.
-    EXPECT_GT (second.load[roleIndex (ThreadRole::workers)], 0.4);
+    // The busy thread's 200 ms between the samples, in clock ticks of at most 10 ms.
+    EXPECT_GT (second.load[roleIndex (ThreadRole::workers)] * second.seconds, 0.17);
     EXPECT_EQ (load.last().valid, true);
     EXPECT_NE (busyHandle, self);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -19,6 +20,13 @@ std::string nameOfThisThread()
     char name[64] = {};
     pthread_getname_np (pthread_self(), name, sizeof (name));
     return name;
+}
+
+std::uint64_t threadCpuNanos()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::uint64_t> (t.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t> (t.tv_nsec);
 }
 
 // Runs body on a fresh thread, so scheduling changes never touch the test's own thread.
@@ -101,9 +109,9 @@ TEST (PlatformThreads, ListedProcessorTimeGrowsWithWork)
     std::thread worker ([&] {
         busy = platform::currentThread();
         go = true;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (150);
+        // 150 ms of the thread's own processor time, however busy the machine is.
         volatile double x = 1.0;
-        while (std::chrono::steady_clock::now() < end)
+        while (threadCpuNanos() < 150'000'000)
             x = x * 1.0000001 + 1e-9;
         done = true;
         while (done.load()) // stays alive until the test has looked
@@ -118,8 +126,8 @@ TEST (PlatformThreads, ListedProcessorTimeGrowsWithWork)
     ASSERT_TRUE (platform::listThreads (list));
     const auto* record = findThread (list, busy);
     ASSERT_NE (record, nullptr);
-    // 150 ms of spinning, measured in clock ticks of at most 10 ms.
-    EXPECT_GE (record->cpuNanos, 100'000'000u);
+    // Counted in clock ticks of at most 10 ms.
+    EXPECT_GE (record->cpuNanos, 130'000'000u);
     EXPECT_LE (record->cpuNanos, 2'000'000'000u);
     done = false;
     worker.join();
