@@ -182,13 +182,14 @@ float Decorrelator::tick (float x) noexcept
     {
         float* line = buffer.data() + start[s];
         const std::uint32_t len = length[s];
-        const float d = line[(write[s] + len - delay[s]) % len];
+        const std::uint32_t w = write[s];
+        const float d = line[w >= delay[s] ? w - delay[s] : w + len - delay[s]];
         float v = x + gain[s] * d;
         if (std::abs (v) < 1e-20f)
             v = 0.0f;
-        line[write[s]] = v;
+        line[w] = v;
         x = d - gain[s] * v;
-        write[s] = (write[s] + 1) % len;
+        write[s] = w + 1 < len ? w + 1 : 0;
     }
     return x;
 }
