@@ -536,8 +536,8 @@ int text (float value, bool, char* buffer, std::size_t size) noexcept
     int dry = 100;
     if (s > 1.0f / 3.0f)
     {
-        const float t = (s - 1.0f / 3.0f) / (2.0f / 3.0f);
-        dry = t >= 1.0f ? 0 : static_cast<int> (std::lround (100.0f * std::cos (t * delay::kPiF * 0.5f)));
+        const double t = (static_cast<double> (s) - 1.0 / 3.0) / (2.0 / 3.0);
+        dry = t >= 1.0 ? 0 : static_cast<int> (std::lround (100.0 * std::cos (t * delay::kPi * 0.5)));
     }
     return std::snprintf (buffer, size, "DRY %d%%", dry);
 }

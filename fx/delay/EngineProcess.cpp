@@ -309,6 +309,11 @@ void Engine::process (const float* inL, const float* inR, float* outL, float* ou
         // An idle engine stays idle when its tail grows (a longer time): its
         // lines hold nothing that should sound.
         silentCount = std::max (silentCount, tailSamples);
+        // Nothing sounds, so the level glides arrive at once: the first sound
+        // after a change made while idle enters at the new levels.
+        for (auto* f : { &send, &feedback, &stereoDirect, &stereoCross, &ping, &toMid, &spreadGlide, &heads[0],
+                         &heads[1], &heads[2] })
+            f->snap (f->target);
         std::fill (outL, outL + n, 0.0f);
         std::fill (outR, outR + n, 0.0f);
         inputGate = accepting ? 1.0f : 0.0f;

@@ -254,13 +254,13 @@ void Slot::setParameters (const Parameters& given) noexcept
     {
         sendTarget = sendGain (k[0]);
         reservoirActive = false;
-        const float s = clamp01 (k[0]);
-        if (s <= 1.0f / 3.0f)
+        const double s = clamp01 (static_cast<double> (k[0]));
+        if (s <= 1.0 / 3.0)
             dryTarget = 1.0f;
         else
         {
-            const float t = (s - 1.0f / 3.0f) / (2.0f / 3.0f);
-            dryTarget = t >= 1.0f ? 0.0f : std::cos (t * kPiF * 0.5f);
+            const double t = (s - 1.0 / 3.0) / (2.0 / 3.0);
+            dryTarget = t >= 1.0 ? 0.0f : static_cast<float> (std::cos (t * kPi * 0.5));
         }
         wetTarget = wetTrim (p.model, k[0], k[2]);
     }
