@@ -46,11 +46,15 @@ struct Allpass
         const double d = delay < 1.0 ? 1.0 : (delay > limit ? limit : delay);
         const auto whole = static_cast<std::size_t> (d);
         const auto f = static_cast<float> (d - static_cast<double> (whole));
-        const std::size_t at = index + n - whole; // i - D, kept positive
-        const float p0 = buffer[(at + 1) % n];
-        const float p1 = buffer[at % n];
-        const float p2 = buffer[(at - 1) % n];
-        const float p3 = buffer[(at - 2) % n];
+        // i - D and its neighbours, wrapped without division.
+        const std::size_t at = index >= whole ? index - whole : index + n - whole;
+        const std::size_t up = at + 1 == n ? 0 : at + 1;
+        const std::size_t down = at == 0 ? n - 1 : at - 1;
+        const std::size_t down2 = down == 0 ? n - 1 : down - 1;
+        const float p0 = buffer[up];
+        const float p1 = buffer[at];
+        const float p2 = buffer[down];
+        const float p3 = buffer[down2];
         const float r = catmullRom (p0, p1, p2, p3, f);
         float w = x + gain * r;
         if (! std::isfinite (w) || (w < 1e-20f && w > -1e-20f))

@@ -60,9 +60,14 @@ struct FractionalDelayLine
         d = d < 1.0 ? 1.0 : (d > limit ? limit : d);
         const auto n = static_cast<std::size_t> (d);
         const auto t = static_cast<float> (d - static_cast<double> (n));
-        const std::size_t base = static_cast<std::size_t> (writeIndex) + size - n;
-        return catmullRom (buffer[(base + 1) % size], buffer[base % size], buffer[(base - 1) % size],
-                           buffer[(base - 2) % size], t);
+        auto w = static_cast<std::size_t> (writeIndex);
+        if (w >= size)
+            w %= size;
+        const std::size_t base = w >= n ? w - n : w + size - n;
+        const std::size_t newer = base + 1 == size ? 0 : base + 1;
+        const std::size_t older = base == 0 ? size - 1 : base - 1;
+        const std::size_t oldest = older == 0 ? size - 1 : older - 1;
+        return catmullRom (buffer[newer], buffer[base], buffer[older], buffer[oldest], t);
     }
 };
 } // namespace qv::fx

@@ -52,9 +52,16 @@ struct CrossfadingReader
         d = d < 1.0 ? 1.0 : (d > limit ? limit : d);
         const auto i = static_cast<std::size_t> (d);
         const auto t = static_cast<float> (d - static_cast<double> (i));
-        const std::size_t base = static_cast<std::size_t> (line.writeIndex % n) + n - i;
-        const float* b = line.buffer.data();
-        return catmullRom (b[(base + 1) % n], b[base % n], b[(base - 1) % n], b[(base - 2) % n], t);
+        auto w = static_cast<std::size_t> (line.writeIndex);
+        if (w >= n)
+            w %= n;
+        // The sample i behind the write position and its neighbours, wrapped without division.
+        const std::size_t b = w >= i ? w - i : w + n - i;
+        const std::size_t a = b + 1 == n ? 0 : b + 1;
+        const std::size_t c = b == 0 ? n - 1 : b - 1;
+        const std::size_t e = c == 0 ? n - 1 : c - 1;
+        const float* x = line.buffer.data();
+        return catmullRom (x[a], x[b], x[c], x[e], t);
     }
 
     // One sample at delay + offset; advances a running crossfade.

@@ -11,25 +11,10 @@
 
 namespace qv::fx::delay
 {
-float Follower::step() noexcept
-{
-    value = (value - target) * coef + target;
-    if (std::abs (value - target) < 1e-5f)
-        value = target;
-    value = flush (value);
-    return value;
-}
-
 void OnePole::setCorner (float hz) noexcept
 {
     const float corner = clampTo (hz, 10.0f, 0.49f * rate);
     coef = std::exp (-2.0f * kPiF * corner / rate);
-}
-
-float OnePole::lowpass (float x) noexcept
-{
-    state = flush (x + coef * (state - x));
-    return state;
 }
 
 void Svf::set (float hz, float damping) noexcept
@@ -39,22 +24,6 @@ void Svf::set (float hz, float damping) noexcept
     k = damping;
     a1 = 1.0f / (1.0f + g * (g + k));
     a2 = g * a1;
-}
-
-void Svf::tick (float x, float& band, float& low) noexcept
-{
-    band = a1 * s1 + a2 * (x - s2);
-    low = s2 + g * band;
-    s1 = flush (2.0f * band - s1);
-    s2 = flush (2.0f * low - s2);
-}
-
-float HalfBand::Section::run (float x) noexcept
-{
-    const float y = c * (x - y1) + x1;
-    x1 = x;
-    y1 = flush (y);
-    return y1;
 }
 
 HalfBand::HalfBand() noexcept
@@ -72,21 +41,6 @@ void HalfBand::clear() noexcept
         for (auto& s : *chain)
             s.x1 = s.y1 = 0.0f;
     lastB = 0.0f;
-}
-
-void HalfBand::up (float x, float& a, float& b) noexcept
-{
-    a = upA[2].run (upA[1].run (upA[0].run (x)));
-    b = upB[2].run (upB[1].run (upB[0].run (x)));
-}
-
-float HalfBand::down (float a, float b) noexcept
-{
-    const float outA = downA[2].run (downA[1].run (downA[0].run (a)));
-    const float outB = downB[2].run (downB[1].run (downB[0].run (b)));
-    const float y = 0.5f * (outA + lastB);
-    lastB = outB;
-    return y;
 }
 
 Engine::Engine()

@@ -20,6 +20,7 @@
 #include "fx/delay/Parameters.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -33,7 +34,15 @@ struct Follower
     float value = 0.0f;
     float target = 0.0f;
 
-    float step() noexcept;
+    float step() noexcept
+    {
+        value = (value - target) * coef + target;
+        if (std::abs (value - target) < 1e-5f)
+            value = target;
+        if (value < 1e-20f && value > -1e-20f)
+            value = 0.0f;
+        return value;
+    }
     void snap (float v) noexcept { value = target = v; }
 };
 
@@ -46,7 +55,12 @@ struct OnePole
 
     // Corner limited to [10 Hz, 0.49 rate].
     void setCorner (float hz) noexcept;
-    float lowpass (float x) noexcept;
+    float lowpass (float x) noexcept
+    {
+        const float y = x + coef * (state - x);
+        state = (y < 1e-20f && y > -1e-20f) ? 0.0f : y;
+        return state;
+    }
 };
 
 // Trapezoidal state-variable filter.
@@ -64,7 +78,15 @@ struct Svf
     void set (float hz, float damping) noexcept;
     void clear() noexcept { s1 = s2 = 0.0f; }
     // One sample; band and low out, high = x - k band - low.
-    void tick (float x, float& band, float& low) noexcept;
+    void tick (float x, float& band, float& low) noexcept
+    {
+        band = a1 * s1 + a2 * (x - s2);
+        low = s2 + g * band;
+        const float n1 = 2.0f * band - s1;
+        const float n2 = 2.0f * low - s2;
+        s1 = (n1 < 1e-20f && n1 > -1e-20f) ? 0.0f : n1;
+        s2 = (n2 < 1e-20f && n2 > -1e-20f) ? 0.0f : n2;
+    }
 };
 
 // Twice oversampling with two chains of three first-order all-pass sections
@@ -76,7 +98,13 @@ struct HalfBand
         float c = 0.0f;
         float x1 = 0.0f;
         float y1 = 0.0f;
-        float run (float x) noexcept;
+        float run (float x) noexcept
+        {
+            const float y = c * (x - y1) + x1;
+            x1 = x;
+            y1 = (y < 1e-20f && y > -1e-20f) ? 0.0f : y;
+            return y1;
+        }
     };
     std::array<Section, 3> upA {}, upB {}, downA {}, downB {};
     float lastB = 0.0f; // the down chain B output of the previous sample
@@ -84,9 +112,20 @@ struct HalfBand
     HalfBand() noexcept;
     void clear() noexcept;
     // x into the two sub-samples a (chain A) and b (chain B).
-    void up (float x, float& a, float& b) noexcept;
+    void up (float x, float& a, float& b) noexcept
+    {
+        a = upA[2].run (upA[1].run (upA[0].run (x)));
+        b = upB[2].run (upB[1].run (upB[0].run (x)));
+    }
     // The two processed sub-samples back to one.
-    float down (float a, float b) noexcept;
+    float down (float a, float b) noexcept
+    {
+        const float outA = downA[2].run (downA[1].run (downA[0].run (a)));
+        const float outB = downB[2].run (downB[1].run (downB[0].run (b)));
+        const float y = 0.5f * (outA + lastB);
+        lastB = outB;
+        return y;
+    }
 };
 
 class Engine

@@ -16,7 +16,7 @@ namespace
 {
 inline double wrap (double phase) noexcept { return phase - std::floor (phase); }
 
-inline float sinTurn (double phase) noexcept { return static_cast<float> (std::sin (2.0 * kPi * phase)); }
+inline float sinTurn (double phase) noexcept { return std::sin (2.0f * kPiF * static_cast<float> (phase)); }
 
 bool anyAbove (const float* l, const float* r, unsigned n) noexcept
 {
@@ -465,10 +465,9 @@ void Engine::process (const float* inL, const float* inR, float* outL, float* ou
             if (amount > 0.0f)
             {
                 humPhase = wrap (humPhase + 50.0 / sampleRate);
-                const double h = 2.0 * kPi * humPhase;
-                const auto hum = static_cast<float> (0.06 * std::sin (h) + 0.025 * std::sin (2.0 * h)
-                                                     + 0.012 * std::sin (3.0 * h));
-                const auto swell = static_cast<float> (1.0 + 0.25 * std::sin (kPi * modPhase[1]));
+                const float h = 2.0f * kPiF * static_cast<float> (humPhase);
+                const float hum = 0.06f * std::sin (h) + 0.025f * std::sin (2.0f * h) + 0.012f * std::sin (3.0f * h);
+                const float swell = 1.0f + 0.25f * std::sin (kPiF * static_cast<float> (modPhase[1]));
                 float noise[2];
                 for (unsigned c = 0; c < 2; ++c)
                 {
