@@ -558,14 +558,15 @@ TEST (TrackChainBack, BleedPiecesMatchTheWholeBackHalf)
         EXPECT_EQ (piece.clock, 1000 + block * static_cast<std::int64_t> (kBlock));
         EXPECT_EQ (piece.hurry, block == 0 ? 300u : (block == 1 ? 44u : 0u));
         EXPECT_EQ (pieces->clock, piece.clock + kBlock) << "piece 1 advances the clock";
-        EXPECT_EQ (pieces->delay.drone.clock, block == 0 ? 0u : static_cast<std::uint64_t> (piece.clock - kBlock));
+        // A delay guest counts on from the clock the chain gave it for the last block.
+        EXPECT_EQ (pieces->delay.drone.clock, block == 0 ? 0u : static_cast<std::uint64_t> (piece.clock));
 
         pieces->processBackDelay (preL.data(), preR.data(), noBleed.data(), noBleed.data(), cutL.data(), cutR.data(),
                                   reverbL.data(), reverbR.data(), kBlock, nullptr, piece);
-        EXPECT_EQ (pieces->delay.drone.clock, static_cast<std::uint64_t> (piece.clock));
+        EXPECT_EQ (pieces->delay.drone.clock, static_cast<std::uint64_t> (piece.clock + kBlock));
         for (const auto& host : pieces->delay.live)
         {
-            EXPECT_EQ (host.clock, static_cast<std::uint64_t> (piece.clock));
+            EXPECT_EQ (host.clock, static_cast<std::uint64_t> (piece.clock + kBlock));
             EXPECT_TRUE (host.clockDriven);
         }
         pieces->processBackFromReverb (preL.data(), preR.data(), cutL.data(), cutR.data(), noBleed.data(),
@@ -578,7 +579,7 @@ TEST (TrackChainBack, BleedPiecesMatchTheWholeBackHalf)
     EXPECT_EQ (whole->clock, pieces->clock);
     EXPECT_EQ (whole->hurryCountdown, pieces->hurryCountdown);
     EXPECT_EQ (whole->stageGain, pieces->stageGain);
-    EXPECT_EQ (whole->delay.live[2].clock, 1512u);
+    EXPECT_EQ (whole->delay.live[2].clock, 1512u + kBlock);
     EXPECT_EQ (whole->reverb.nimbus.clock, 1512u);
 
     // After processBack the sends were marked not started, so the next piece
