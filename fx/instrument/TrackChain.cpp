@@ -52,6 +52,9 @@ const char* stageName (std::uint8_t stage, int variant) noexcept
 TrackChain::TrackChain()
 {
     deriveTiming (sampleRate);
+    // Until the block path hands it settings, FINISH stands at its front
+    // panel's defaults, which leave the sound as it is.
+    finish.setParameters (fx::finish::engineOf (fx::finish::defaultFront()));
 }
 
 void TrackChain::deriveTiming (double rate) noexcept

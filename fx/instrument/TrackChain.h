@@ -24,10 +24,10 @@
 
 #include "engine/Machine.h"
 #include "engine/machines/ensemble/Sampler.h"
-#include "fx/FinishStage.h"
 #include "fx/delay/Slot.h"
 #include "fx/dual/DualFilter.h"
 #include "fx/filters/Slot.h"
+#include "fx/finish/FinishStage.h"
 #include "fx/fxfilter.h"
 #include "fx/instrument/MotionTrace.h"
 #include "fx/instrument/VelocityTone.h"

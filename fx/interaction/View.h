@@ -6,6 +6,8 @@
 // track that hosts the reading effect. A View borrows everything it points to
 // for one block and is handed around by value.
 
+#include "fx/interaction/Descriptor.h"
+
 #include <cstdint>
 
 namespace qv::fx::interaction
@@ -30,5 +32,10 @@ struct View
     std::uint32_t self = 0;            // the track that hosts the reader
 
     bool empty() const noexcept { return tracks == nullptr; }
+
+    // The description of track (0..7) at a sample of the current piece;
+    // g_silence when there is no such track or nobody analyses it. Valid until
+    // that analyser's next process, skip, reset or prepare.
+    const Descriptor& descriptor (unsigned track, std::uint32_t position) const noexcept;
 };
 } // namespace qv::fx::interaction

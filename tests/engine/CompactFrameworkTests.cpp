@@ -192,7 +192,8 @@ TEST (CompactVoices, AnswerPitchedAndSustainingUnlessTheySayOtherwise)
         ASSERT_NE (dynamic_cast<voice::CompactVoice*> (machine.get()), nullptr);
         EXPECT_EQ (machine->pitched(), id != 16);    // the VOD-BD kick is the one unpitched compact voice
         EXPECT_EQ (machine->sustains(), id != 2203); // PX-FM is a one-shot
-        EXPECT_EQ (machine->panelCount(), 1u);
+        const bool superWave = id == 1004 || id == 1005 || id == 1014; // WAVE and ENVELOPE panels
+        EXPECT_EQ (machine->panelCount(), superWave ? 2u : 1u);
         EXPECT_EQ (machine->panelInfos (3), machine->paramInfos());
     }
 }

@@ -239,10 +239,12 @@ TEST (TrackChainBack, ChainStagesSleepAndWakeThroughTheBackHalf)
     for (std::uint8_t s : { SHAPE, FILTER, MOTION, FINISH })
         EXPECT_GE (chain->quiet[s], chain->sleepAfter) << stageName (s);
 
-    // FINISH keeps listening while asleep: the key count moves.
-    chain->finish.keyPosition = 0;
+    // FINISH keeps listening while asleep: its silence count and duck clock move.
+    const auto silentBefore = chain->finish.silentSamples;
+    chain->finish.ducker.setTransport (0.0, 120.0f, true);
     chain->processBack (silence.data(), silence.data(), outL.data(), outR.data(), kBlock, nullptr, 1.0f, 1.0f);
-    EXPECT_EQ (chain->finish.keyPosition, kBlock);
+    EXPECT_EQ (chain->finish.silentSamples, silentBefore + kBlock);
+    EXPECT_DOUBLE_EQ (chain->finish.ducker.position, kBlock * 2.0 / chain->sampleRate);
 
     const auto loud = noise (kBlock, 3);
     chain->processBack (loud.data(), loud.data(), outL.data(), outR.data(), kBlock, nullptr, 1.0f, 1.0f);
