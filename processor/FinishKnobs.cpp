@@ -1,6 +1,6 @@
 #include "processor/FinishKnobs.h"
 
-#include "fx/catalog/FinishCatalog.h"
+#include "fx/finish/Parameters.h"
 #include "processor/FxParam.h"
 #include "processor/HostParams.h"
 #include "processor/PluginProcessor.h"

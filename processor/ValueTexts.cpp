@@ -1,7 +1,8 @@
 #include "processor/ValueTexts.h"
 
 #include "engine/machines/ensemble/Sampler.h"
-#include "fx/catalog/DelayCatalog.h"
+#include "fx/delay/Catalogue.h"
+#include "fx/delay/Time.h"
 #include "fx/dual/ValueText.h"
 #include "fx/mixinteract/MixInteract.h"
 #include "fx/reverb/Model.h"

@@ -1,6 +1,6 @@
 #include "ParamHost.h"
 
-#include "fx/catalog/FinishCatalog.h"
+#include "fx/finish/Parameters.h"
 #include "processor/FinishKnobs.h"
 #include "processor/FxParam.h"
 #include "processor/HostNames.h"
