@@ -135,7 +135,11 @@ std::unique_ptr<Machine> make (std::uint16_t id, Flavour flavour)
         case 2203:
             return std::make_unique<nord::Fm> (flavour);
         case 2301:
-            return std::make_unique<sample::SampleMachine> (flavour);
+        {
+            auto machine = std::make_unique<sample::SampleMachine> (flavour);
+            machine->followCents = true;
+            return machine;
+        }
         case 2402:
             return std::make_unique<psy::Gurgle> (flavour);
         case 2403:

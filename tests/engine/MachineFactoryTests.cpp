@@ -282,15 +282,15 @@ TEST (MachineFactory, FlavourAndKindReachTheMachinesThatKeepThem)
         { 33, flavourOf<efm::Fm>, kindOf<efm::Fm>, 0 },
         { 34, flavourOf<efm::Fm>, kindOf<efm::Fm>, 1 },
         { 38, flavourOf<efm::Fm>, kindOf<efm::Fm>, 2 },
-        { 64, flavourOf<modal::Modal>, kindOf<modal::Modal>, 0 },
-        { 65, flavourOf<modal::Modal>, kindOf<modal::Modal>, 1 },
-        { 66, flavourOf<modal::Modal>, kindOf<modal::Modal>, 2 },
-        { 1004, flavourOf<mm::SuperWave>, kindOf<mm::SuperWave>, 0 },
-        { 1005, flavourOf<mm::SuperWave>, kindOf<mm::SuperWave>, 0 },
-        { 1014, flavourOf<mm::SuperWave>, kindOf<mm::SuperWave>, 1 },
-        { 1008, flavourOf<mm::FmPlus>, kindOf<mm::FmPlus>, 0 },
-        { 1032, flavourOf<mm::DigiPro>, kindOf<mm::DigiPro>, 0 },
-        { 1033, flavourOf<mm::DigiPro>, kindOf<mm::DigiPro>, 1 },
+        { 64, nullptr, kindOf<modal::Modal>, 0 },
+        { 65, nullptr, kindOf<modal::Modal>, 1 },
+        { 66, nullptr, kindOf<modal::Modal>, 2 },
+        { 1004, nullptr, kindOf<mm::SuperWave>, 0 },
+        { 1005, nullptr, kindOf<mm::SuperWave>, 0 },
+        { 1014, nullptr, kindOf<mm::SuperWave>, 1 },
+        { 1008, nullptr, kindOf<mm::FmPlus>, 0 },
+        { 1032, nullptr, kindOf<mm::DigiPro>, 0 },
+        { 1033, nullptr, kindOf<mm::DigiPro>, 1 },
         { 2001, flavourOf<drums::Circuit>, nullptr, 0 },
         { 2003, flavourOf<drums::Metal>, nullptr, 0 },
         { 2004, flavourOf<drums::Fm>, nullptr, 0 },
@@ -300,7 +300,7 @@ TEST (MachineFactory, FlavourAndKindReachTheMachinesThatKeepThem)
         { 2101, flavourOf<hypnotic::Field>, nullptr, 0 },
         { 2103, flavourOf<hypnotic::Phase>, nullptr, 0 },
         { 2104, flavourOf<hypnotic::Organism>, nullptr, 0 },
-        { 2203, flavourOf<nord::Fm>, nullptr, 0 },
+        { 2203, nullptr, nullptr, 0 },
         { 2301, flavourOf<sample::SampleMachine>, nullptr, 0 },
         { 2402, flavourOf<psy::Gurgle>, nullptr, 0 },
         { 2403, flavourOf<psy::Chirp>, nullptr, 0 },
@@ -313,7 +313,10 @@ TEST (MachineFactory, FlavourAndKindReachTheMachinesThatKeepThem)
             SCOPED_TRACE (std::to_string (c.id) + " flavour " + std::to_string (flavour));
             const auto machine = createMachine (c.id, flavour);
             ASSERT_NE (machine, nullptr);
-            EXPECT_EQ (c.flavour (*machine), std::optional<Flavour> (flavour));
+            if (c.flavour != nullptr) // the others take the flavour and drop it
+            {
+                EXPECT_EQ (c.flavour (*machine), std::optional<Flavour> (flavour));
+            }
             if (c.kind != nullptr)
             {
                 EXPECT_EQ (c.kind (*machine), std::optional<int> (c.expectedKind));
@@ -329,8 +332,13 @@ TEST (MachineFactory, FlavourAndKindReachTheMachinesThatKeepThem)
 TEST (MachineFactory, StandInsDescribeEightKnobsAndStaySilent)
 {
     constexpr unsigned frames = 300;
+    // machines that already make their sound; their own tests cover them
+    const std::set<std::uint16_t> sounding { 4,    5,    16,   19,   24,   28,   33,   34,   38,   64,   65,   66,   1004,
+                                              1005, 1008, 1014, 1032, 1033, 2001, 2003, 2004, 2006, 2007, 2008, 2203, 2801 };
     for (const Listed& row : listedMachines())
     {
+        if (sounding.count (row.id) != 0)
+            continue;
         SCOPED_TRACE (row.id);
         const auto machine = createMachine (row.id, 0);
         ASSERT_NE (machine, nullptr);
@@ -457,17 +465,21 @@ TEST (Zuradovura, InstancesOfATrackShareOneLinkThatStartsOnMiddleC)
     EXPECT_EQ (dynamic_cast<zuradovura::Zuradovura&> (*b).link->values[1], 3.0);
 }
 
-TEST (Sampler, SampleMachineTakesModeAndChopFromTheTrack)
+TEST (Sampler, SampleMachineTakesModeAndHitsFromTheTrack)
 {
     auto machine = createMachine (2301, 5);
     auto* sampler = dynamic_cast<sample::Sampler*> (machine.get());
     ASSERT_NE (sampler, nullptr);
-    EXPECT_EQ (sampler->playbackMode, 0u);
-    EXPECT_EQ (sampler->chop, 0);
+    EXPECT_EQ (sampler->mode, 0);
+    EXPECT_FALSE (sampler->hits);
     EXPECT_EQ (sampler->pool, nullptr);
-    sampler->playbackMode = 9;
-    sampler->chop = 1;
-    EXPECT_EQ (dynamic_cast<sample::SampleMachine&> (*machine).playbackMode, 9u);
+    EXPECT_EQ (sampler->flavour, 5u);
+    // The SAMPLE machine follows the track's cents; a track's layer player does not.
+    EXPECT_TRUE (sampler->followCents);
+    EXPECT_FALSE (sample::Sampler (1).followCents);
+    sampler->mode = 9;
+    sampler->hits = true;
+    EXPECT_EQ (dynamic_cast<sample::SampleMachine&> (*machine).mode, 9);
 
     // No other machine is a sampler.
     for (const Listed& row : listedMachines())

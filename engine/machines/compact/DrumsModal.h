@@ -1,32 +1,73 @@
 #pragma once
 
-// The "MODAL" voice.
-//
-// For now a silent stand-in: it names itself, describes its knob panel and
-// ignores trigs, so that tracks, presets and editors can already hold it while
-// its sound is being built.
+// The "MODAL" struck-object voice: a short mallet pulse, part noise, through a
+// mallet low-pass, excites eight decaying resonant modes. MATTER moves their
+// ratios from harmonic to inharmonic, SPREAD stretches them, MODES counts and
+// tilts them, DAMP shortens the high ones and PLACE weights them by where the
+// object is struck. New strikes add to what rings; the voice fades itself out
+// once it has gone quiet.
 
-#include "engine/Machine.h"
 #include "engine/MachineFactory.h"
+#include "engine/machines/compact/CompactVoice.h"
+#include "engine/machines/compact/VoiceBlocks.h"
+
+#include <array>
+#include <cstdint>
 
 namespace engine
 {
 namespace drums
 {
-class Modal : public Machine
+extern const ParamPoint g_modalTune[5];
+extern const ParamPoint g_modalStrike[3];
+extern const ParamPoint g_modalDecay[5];
+
+class Modal : public voice::CompactVoice
 {
 public:
+    // A decaying complex resonator: each sample the state turns by w and shrinks by r.
+    struct Mode
+    {
+        float re = 0.0f;
+        float im = 0.0f;
+        float cosW = 1.0f;
+        float sinW = 0.0f;
+        float radius = 0.0f;
+        float amplitude = 0.0f;
+    };
+
     explicit Modal (Flavour newFlavour);
 
     const char* name() const override;
     const ParamInfo* paramInfos() const override;
-    void setSampleRate (float newSampleRate) override { sampleRate = newSampleRate; }
-    void trigger (const Knobs8&, float) override {}
-    bool audible() const override { return false; }
-    void silence() override {}
+    void setSampleRate (float newSampleRate) override;
+    void trigger (const Knobs8& knobs, float velocity) override;
+    bool audible() const override { return ! ended; }
+    void silence() override { released = true; }
+    void renderMono (float* out, unsigned frames) override;
+    Knobs8 defaults() const override;
+    bool tunedByNote() const override { return true; }
+    RoleHint roleHint() const override { return RoleHint::Percussion; }
 
     Flavour flavour;
-    float sampleRate = 48000.0f;
+
+    float sampleRate = 44100.0f;
+    std::array<Mode, 8> modes {};
+    float exciterLength = 2.0f; // samples
+    float exciterPosition = 2.0f;
+    float noiseFraction = 0.0f;
+    float exciterGain = 0.0f;
+    voice::Svf mallet;
+    voice::Noise noise;
+    float noiseGain = 1.0f;
+    float outputGain = 0.44f;
+    voice::DcBlocker dc;
+    std::uint32_t quietCount = 0;
+    std::uint32_t quietLimit = 882;
+    float fade = 0.0f;
+    float fadeStep = 1.0f;
+    bool released = true;
+    bool ended = true;
 };
 } // namespace drums
 } // namespace engine

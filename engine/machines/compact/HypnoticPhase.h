@@ -6,14 +6,14 @@
 // ignores trigs, so that tracks, presets and editors can already hold it while
 // its sound is being built.
 
-#include "engine/Machine.h"
+#include "engine/machines/compact/CompactVoice.h"
 #include "engine/MachineFactory.h"
 
 namespace engine
 {
 namespace hypnotic
 {
-class Phase : public Machine
+class Phase : public voice::CompactVoice
 {
 public:
     explicit Phase (Flavour newFlavour);

@@ -6,14 +6,14 @@
 // ignores trigs, so that tracks, presets and editors can already hold it while
 // its sound is being built.
 
-#include "engine/Machine.h"
+#include "engine/machines/compact/CompactVoice.h"
 #include "engine/MachineFactory.h"
 
 namespace engine
 {
 namespace psy
 {
-class Gurgle : public Machine
+class Gurgle : public voice::CompactVoice
 {
 public:
     explicit Gurgle (Flavour newFlavour);

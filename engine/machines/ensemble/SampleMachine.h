@@ -1,13 +1,9 @@
 #pragma once
 
-// The "SAMPLE" machine.
-//
-// For now a silent stand-in: it names itself, describes its knob panel and
-// ignores trigs, so that tracks, presets and editors can already hold it while
-// its sound is being built.
+// The "SAMPLE" machine: the sample player with its own knob panel, following
+// the track's cents while its notes sound.
 
 #include "engine/machines/ensemble/Sampler.h"
-#include "engine/MachineFactory.h"
 
 namespace engine
 {
@@ -16,17 +12,9 @@ namespace sample
 class SampleMachine : public Sampler
 {
 public:
-    explicit SampleMachine (Flavour newFlavour);
+    explicit SampleMachine (Flavour newFlavour) noexcept : Sampler (newFlavour) {}
 
-    const char* name() const override;
-    const ParamInfo* paramInfos() const override;
-    void setSampleRate (float newSampleRate) override { sampleRate = newSampleRate; }
-    void trigger (const Knobs8&, float) override {}
-    bool audible() const override { return false; }
-    void silence() override {}
-
-    Flavour flavour;
-    float sampleRate = 48000.0f;
+    bool tunesItself() const override { return true; }
 };
 } // namespace sample
 } // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/machines/ensemble/SampleMachine.h"
+#include "engine/machines/ensemble/Sampler.h"
 
 namespace engine
 {
@@ -16,20 +16,29 @@ const ParamInfo g_knobs[kKnobsPerPanel] = {
     { .name = "DRIVE", .help = "Saturation of the output", .unit = ParamUnit::Percent, .min = 0.0f, .max = 100.0f, .curve = ParamCurve::Linear },
     { .name = "LEVEL", .help = "Output level", .unit = ParamUnit::Decibels, .min = -40.0f, .max = 6.0f, .curve = ParamCurve::Power, .exponent = 0.5f },
 };
+
+const char* const g_modeNames[10] = { "FWD", "REV", "LOOP", "PONG", "SLICE", "CLOUD", "STRCH", "SCRUB", "SHMR", "SMEAR" };
 } // namespace
 
-SampleMachine::SampleMachine (Flavour newFlavour) : flavour (newFlavour)
+const char* Sampler::modeName (Mode mode) noexcept
 {
+    return mode >= 0 && mode < 10 ? g_modeNames[mode] : "?";
 }
 
-const char* SampleMachine::name() const
-{
-    return "SAMPLE";
-}
-
-const ParamInfo* SampleMachine::paramInfos() const
+const ParamInfo* Sampler::paramInfos() const
 {
     return g_knobs;
+}
+
+void Sampler::trigger (const Knobs8&, float)
+{
+    // Without a pool, or with an empty one, nothing sounds.
+    samplesSinceTrigger = 0;
+}
+
+void Sampler::render (float*, float*, unsigned frames)
+{
+    samplesSinceTrigger += frames;
 }
 } // namespace sample
 } // namespace engine
