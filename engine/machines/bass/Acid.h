@@ -8,11 +8,10 @@ namespace engine
 {
 namespace acid
 {
-class Acid : public standin::Silent<Machine>
+class Acid : public standin::Silent<Machine, standin::g_bassPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace acid
 } // namespace engine

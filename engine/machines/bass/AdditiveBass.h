@@ -8,11 +8,10 @@ namespace engine
 {
 namespace additivebass
 {
-class AdditiveBass : public standin::Silent<Machine>
+class AdditiveBass : public standin::Silent<Machine, standin::g_bassPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace additivebass
 } // namespace engine

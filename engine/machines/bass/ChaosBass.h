@@ -8,11 +8,10 @@ namespace engine
 {
 namespace chaosbass
 {
-class ChaosBass : public standin::Silent<Machine>
+class ChaosBass : public standin::Silent<Machine, standin::g_bassPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace chaosbass
 } // namespace engine

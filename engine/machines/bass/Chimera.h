@@ -8,11 +8,10 @@ namespace engine
 {
 namespace chimera
 {
-class Chimera : public standin::Silent<Machine>
+class Chimera : public standin::Silent<Machine, standin::g_bassPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace chimera
 } // namespace engine

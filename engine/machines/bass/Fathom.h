@@ -8,11 +8,10 @@ namespace engine
 {
 namespace fathom
 {
-class Fathom : public standin::Silent<Machine>
+class Fathom : public standin::Silent<Machine, standin::g_bassPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace fathom
 } // namespace engine

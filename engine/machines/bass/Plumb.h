@@ -8,11 +8,10 @@ namespace engine
 {
 namespace plumb
 {
-class Plumb : public standin::Silent<Machine>
+class Plumb : public standin::Silent<Machine, standin::g_bassPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace plumb
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace revevide
 {
-class Revevide : public standin::Silent<Machine>
+class Revevide : public standin::Silent<Machine, standin::g_bassPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace revevide
 } // namespace engine

@@ -16,11 +16,10 @@ class SamplePool;
 
 namespace ruver
 {
-class Ruver : public standin::Silent<Machine>
+class Ruver : public standin::Silent<Machine, standin::g_chordPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 
     // The project's sample pool; given by the track off the audio thread.
     void setPool (std::shared_ptr<const sample::SamplePool> newPool) { pool = std::move (newPool); }

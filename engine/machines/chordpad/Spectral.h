@@ -8,11 +8,10 @@ namespace engine
 {
 namespace spectral2
 {
-class Spectral : public standin::Silent<Machine>
+class Spectral : public standin::Silent<Machine, standin::g_chordPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace spectral2
 } // namespace engine

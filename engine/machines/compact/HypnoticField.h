@@ -10,13 +10,12 @@ namespace engine
 {
 namespace hypnotic
 {
-class Field : public standin::Silent<voice::CompactVoice>
+class Field : public standin::Silent<voice::CompactVoice, standin::g_texturePanel>
 {
 public:
     explicit Field (Flavour newFlavour);
 
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 
     Flavour flavour;
 };

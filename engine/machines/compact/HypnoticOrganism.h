@@ -10,13 +10,12 @@ namespace engine
 {
 namespace hypnotic
 {
-class Organism : public standin::Silent<voice::CompactVoice>
+class Organism : public standin::Silent<voice::CompactVoice, standin::g_texturePanel>
 {
 public:
     explicit Organism (Flavour newFlavour);
 
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 
     Flavour flavour;
 };

@@ -10,13 +10,12 @@ namespace engine
 {
 namespace hypnotic
 {
-class Phase : public standin::Silent<voice::CompactVoice>
+class Phase : public standin::Silent<voice::CompactVoice, standin::g_texturePanel>
 {
 public:
     explicit Phase (Flavour newFlavour);
 
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 
     Flavour flavour;
 };

@@ -10,13 +10,12 @@ namespace engine
 {
 namespace psy
 {
-class Chirp : public standin::Silent<voice::CompactVoice>
+class Chirp : public standin::Silent<voice::CompactVoice, standin::g_hitPanel>
 {
 public:
     explicit Chirp (Flavour newFlavour);
 
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 
     Flavour flavour;
 };

@@ -10,13 +10,12 @@ namespace engine
 {
 namespace psy
 {
-class Gurgle : public standin::Silent<voice::CompactVoice>
+class Gurgle : public standin::Silent<voice::CompactVoice, standin::g_bassPanel>
 {
 public:
     explicit Gurgle (Flavour newFlavour);
 
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 
     Flavour flavour;
 };

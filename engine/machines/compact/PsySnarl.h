@@ -10,13 +10,12 @@ namespace engine
 {
 namespace psy
 {
-class Snarl : public standin::Silent<voice::CompactVoice>
+class Snarl : public standin::Silent<voice::CompactVoice, standin::g_hitPanel>
 {
 public:
     explicit Snarl (Flavour newFlavour);
 
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 
     Flavour flavour;
 };

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace dazivaviv
 {
-class Dazivaviv : public standin::Silent<Machine>
+class Dazivaviv : public standin::Silent<Machine, standin::g_hitPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace dazivaviv
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace noise
 {
-class NoiseSource : public standin::Silent<Machine>
+class NoiseSource : public standin::Silent<Machine, standin::g_hitPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace noise
 } // namespace engine

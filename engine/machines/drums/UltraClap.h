@@ -8,11 +8,10 @@ namespace engine
 {
 namespace ultraclap
 {
-class UltraClap : public standin::Silent<Machine>
+class UltraClap : public standin::Silent<Machine, standin::g_hitPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace ultraclap
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace ultracymbal
 {
-class UltraCymbal : public standin::Silent<Machine>
+class UltraCymbal : public standin::Silent<Machine, standin::g_hitPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace ultracymbal
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace ultrahat
 {
-class UltraHat : public standin::Silent<Machine>
+class UltraHat : public standin::Silent<Machine, standin::g_hitPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace ultrahat
 } // namespace engine

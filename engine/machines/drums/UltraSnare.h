@@ -8,11 +8,10 @@ namespace engine
 {
 namespace ultrasnare
 {
-class UltraSnare : public standin::Silent<Machine>
+class UltraSnare : public standin::Silent<Machine, standin::g_hitPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace ultrasnare
 } // namespace engine

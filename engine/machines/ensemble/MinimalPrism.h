@@ -8,11 +8,10 @@ namespace engine
 {
 namespace minimal
 {
-class Prism : public standin::Silent<Machine>
+class Prism : public standin::Silent<Machine, standin::g_synthPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace minimal
 } // namespace engine

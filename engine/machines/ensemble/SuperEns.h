@@ -8,11 +8,10 @@ namespace engine
 {
 namespace superens
 {
-class SuperEns : public standin::Silent<Machine>
+class SuperEns : public standin::Silent<Machine, standin::g_synthPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace superens
 } // namespace engine

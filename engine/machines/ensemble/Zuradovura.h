@@ -15,11 +15,10 @@ namespace zuradovura
 // The rendered zuradovura a machine plays.
 class Asset;
 
-class Zuradovura : public standin::Silent<Machine>
+class Zuradovura : public standin::Silent<Machine, standin::g_texturePanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 
     // State that all zuradovura instances of one track share.
     struct Link

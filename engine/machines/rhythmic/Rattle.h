@@ -8,11 +8,10 @@ namespace engine
 {
 namespace rattle
 {
-class Rattle : public standin::Silent<Machine>
+class Rattle : public standin::Silent<Machine, standin::g_patternPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace rattle
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace ricochet
 {
-class Ricochet : public standin::Silent<Machine>
+class Ricochet : public standin::Silent<Machine, standin::g_patternPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace ricochet
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace roller
 {
-class Roller : public standin::Silent<Machine>
+class Roller : public standin::Silent<Machine, standin::g_patternPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace roller
 } // namespace engine

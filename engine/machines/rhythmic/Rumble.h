@@ -8,11 +8,10 @@ namespace engine
 {
 namespace rumble
 {
-class Rumble : public standin::Silent<Machine>
+class Rumble : public standin::Silent<Machine, standin::g_patternPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace rumble
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace ultrarattle
 {
-class UltraRattle : public standin::Silent<Machine>
+class UltraRattle : public standin::Silent<Machine, standin::g_patternPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace ultrarattle
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace ultraricochet
 {
-class UltraRicochet : public standin::Silent<Machine>
+class UltraRicochet : public standin::Silent<Machine, standin::g_patternPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace ultraricochet
 } // namespace engine

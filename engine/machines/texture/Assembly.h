@@ -8,11 +8,10 @@ namespace engine
 {
 namespace assembly
 {
-class Assembly : public standin::Silent<Machine>
+class Assembly : public standin::Silent<Machine, standin::g_texturePanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace assembly
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace beacon
 {
-class Beacon : public standin::Silent<Machine>
+class Beacon : public standin::Silent<Machine, standin::g_texturePanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace beacon
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace filament
 {
-class Filament : public standin::Silent<Machine>
+class Filament : public standin::Silent<Machine, standin::g_texturePanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace filament
 } // namespace engine

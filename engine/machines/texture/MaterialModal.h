@@ -8,11 +8,10 @@ namespace engine
 {
 namespace material
 {
-class MaterialModal : public standin::Silent<Machine>
+class MaterialModal : public standin::Silent<Machine, standin::g_texturePanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace material
 } // namespace engine

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace resonancefield
 {
-class ResonanceField : public standin::Silent<Machine>
+class ResonanceField : public standin::Silent<Machine, standin::g_texturePanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace resonancefield
 } // namespace engine

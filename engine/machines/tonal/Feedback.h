@@ -8,11 +8,10 @@ namespace engine
 {
 namespace feedback
 {
-class Feedback : public standin::Silent<Machine>
+class Feedback : public standin::Silent<Machine, standin::g_synthPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 
     // Sounds without trigs and may take audio from the other tracks.
     bool continuous() const override { return true; }

@@ -8,11 +8,10 @@ namespace engine
 {
 namespace fm
 {
-class Fm : public standin::Silent<Machine>
+class Fm : public standin::Silent<Machine, standin::g_synthPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace fm
 } // namespace engine

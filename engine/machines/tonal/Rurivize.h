@@ -8,11 +8,10 @@ namespace engine
 {
 namespace rurivize
 {
-class Rurivize : public standin::Silent<Machine>
+class Rurivize : public standin::Silent<Machine, standin::g_synthPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace rurivize
 } // namespace engine

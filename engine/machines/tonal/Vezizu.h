@@ -8,11 +8,10 @@ namespace engine
 {
 namespace vezizu
 {
-class Vezizu : public standin::Silent<Machine>
+class Vezizu : public standin::Silent<Machine, standin::g_synthPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 };
 } // namespace vezizu
 } // namespace engine

@@ -16,11 +16,10 @@ class SamplePool;
 
 namespace wavetable
 {
-class Wavetable : public standin::Silent<Machine>
+class Wavetable : public standin::Silent<Machine, standin::g_wavetablePanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
 
     // The project's sample pool; given by the track off the audio thread.
     void setPool (std::shared_ptr<const sample::SamplePool> newPool) { pool = std::move (newPool); }
