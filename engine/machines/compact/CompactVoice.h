@@ -19,5 +19,15 @@ public:
     bool pitched() const override { return true; }
     bool sustains() const override { return true; }
 };
+
+// A compact drum voice whose factory presets are its kind's short list of named
+// drum sounds (drums/DrumPresets.h), laid over its wide defaults.
+class DrumPresetVoice : public CompactVoice
+{
+public:
+    unsigned factoryPresetCount() const override;
+    const char* factoryPresetName (unsigned index) const override;
+    Wide factoryPreset (unsigned index) const override;
+};
 } // namespace voice
 } // namespace engine

@@ -1,7 +1,5 @@
 #include "engine/machines/compact/DrumsMembrane.h"
 
-#include "engine/machines/drums/DrumPresets.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -67,21 +65,6 @@ const ParamInfo* Membrane::paramInfos() const
 Knobs8 Membrane::defaults() const
 {
     return { 64, 64, 48, 48, 40, 64, 32, 40 };
-}
-
-unsigned Membrane::factoryPresetCount() const
-{
-    return drumpresets::count (kind);
-}
-
-const char* Membrane::factoryPresetName (unsigned index) const
-{
-    return drumpresets::name (kind, index);
-}
-
-Wide Membrane::factoryPreset (unsigned index) const
-{
-    return drumpresets::preset (kind, index, wideDefaults());
 }
 
 void Membrane::setSampleRate (float newSampleRate)

@@ -22,7 +22,7 @@ extern const ParamPoint g_membraneTune[5];
 extern const ParamPoint g_membraneStrike[3];
 extern const ParamPoint g_membraneDecay[5];
 
-class Membrane : public voice::CompactVoice
+class Membrane : public voice::DrumPresetVoice
 {
 public:
     // A decaying complex resonator.
@@ -52,9 +52,6 @@ public:
     bool tunedByNote() const override { return true; }
     bool takesFree() const override { return true; }
     RoleHint roleHint() const override { return RoleHint::Membrane; }
-    unsigned factoryPresetCount() const override;
-    const char* factoryPresetName (unsigned index) const override;
-    Wide factoryPreset (unsigned index) const override;
     bool voiceView (VoiceView& view) const override;
 
     Flavour flavour;

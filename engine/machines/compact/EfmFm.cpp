@@ -1,7 +1,5 @@
 #include "engine/machines/compact/EfmFm.h"
 
-#include "engine/machines/drums/DrumPresets.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -134,21 +132,6 @@ RoleHint Fm::roleHint() const
         case Kind::Hh: return RoleHint::Hat;
     }
     return RoleHint::Snare;
-}
-
-unsigned Fm::factoryPresetCount() const
-{
-    return drumpresets::count (kind);
-}
-
-const char* Fm::factoryPresetName (unsigned index) const
-{
-    return drumpresets::name (kind, index);
-}
-
-Wide Fm::factoryPreset (unsigned index) const
-{
-    return drumpresets::preset (kind, index, wideDefaults());
 }
 
 std::vector<Coefficient> Fm::coefficients()

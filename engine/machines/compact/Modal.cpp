@@ -1,7 +1,5 @@
 #include "engine/machines/compact/Modal.h"
 
-#include "engine/machines/drums/DrumPresets.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -135,21 +133,6 @@ RoleHint Modal::roleHint() const
         case Kind::Bd: break;
     }
     return RoleHint::Kick;
-}
-
-unsigned Modal::factoryPresetCount() const
-{
-    return drumpresets::count (kind);
-}
-
-const char* Modal::factoryPresetName (unsigned index) const
-{
-    return drumpresets::name (kind, index);
-}
-
-Wide Modal::factoryPreset (unsigned index) const
-{
-    return drumpresets::preset (kind, index, wideDefaults());
 }
 
 std::vector<Coefficient> Modal::coefficients()

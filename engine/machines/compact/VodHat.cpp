@@ -1,7 +1,5 @@
 #include "engine/machines/compact/VodHat.h"
 
-#include "engine/machines/drums/DrumPresets.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -52,21 +50,6 @@ Knobs8 Hat::defaults() const
     Knobs8 knobs;
     knobs.fill (64);
     return knobs;
-}
-
-unsigned Hat::factoryPresetCount() const
-{
-    return drumpresets::count (kind);
-}
-
-const char* Hat::factoryPresetName (unsigned index) const
-{
-    return drumpresets::name (kind, index);
-}
-
-Wide Hat::factoryPreset (unsigned index) const
-{
-    return drumpresets::preset (kind, index, wideDefaults());
 }
 
 std::vector<Coefficient> Hat::coefficients()
