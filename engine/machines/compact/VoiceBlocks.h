@@ -1,6 +1,7 @@
 #pragma once
 
 // Small signal blocks shared by the compact voices: break-point lookup, the
+// knob descriptions of the voices that build their tables from coefficients, the
 // per-hit free draws, white noise, a state-variable filter, band-limited pulse
 // edges, the hit envelope and strike bump of the drum voices, their drive stage,
 // DC blocker and output saturator, and the decay envelope of the VOD voices.
@@ -17,6 +18,7 @@ namespace voice
 {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 6.28318530717959f;
+constexpr float kLn10 = 2.302585093f;
 
 // tanh (1.25): the output saturator's divisor.
 constexpr float kSoftLimitDivisor = 0.84828363995751f;
@@ -42,6 +44,35 @@ inline float clampTo (float x, float lo, float hi) noexcept
 inline float unit (std::uint8_t byte) noexcept
 {
     return (float) (byte > 127 ? 127 : byte) / 127.0f;
+}
+
+// What lies above the floor of x: 0 <= result < 1 for ordinary values.
+inline float fraction (float x) noexcept
+{
+    return x - std::floor (x);
+}
+
+// A lo/hi pair of coefficients is usable when both ends are positive and hi is
+// at least `ratio` times lo.
+inline bool usable (float lo, float hi, float ratio) noexcept
+{
+    return lo > 0.0f && hi > 0.0f && hi / lo >= ratio;
+}
+
+// A knob described by its range, as the voices whose ranges are coefficients
+// build their tables; ratios show two decimals.
+inline ParamInfo rangeKnob (const char* name, const char* help, ParamUnit unit, float min, float max, ParamCurve curve) noexcept
+{
+    ParamInfo info;
+    info.name = name;
+    info.help = help;
+    info.unit = unit;
+    info.min = min;
+    info.max = max;
+    info.curve = curve;
+    if (unit == ParamUnit::Ratio)
+        info.decimals = 2;
+    return info;
 }
 
 // A sample rate made safe to divide by: at least 1 Hz, and 44.1 kHz for NaN.
