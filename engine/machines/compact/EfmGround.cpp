@@ -11,12 +11,6 @@ namespace efm
 namespace
 {
 const char* const g_names[] = { "GND-SW", "GND-PU" };
-
-// The polyBLEP correction at phase x for the increment i.
-float blep (float x, float i) noexcept
-{
-    return voice::stepCorrection (x, i);
-}
 } // namespace
 
 const ParamPoint Ground::decayPoints[3] = { { 0, 10.0f }, { 64, 65.0f }, { 127, 2000.0f } };
@@ -191,15 +185,12 @@ void Ground::renderMono (float* out, unsigned frames)
         float oscillator;
         if (pulse)
         {
-            float falling = phase - width;
-            if (falling < 0.0f)
-                falling += 1.0f;
-            oscillator = blep (phase, inc) + (phase < width ? 1.0f : -1.0f) - blep (falling, inc);
+            oscillator = voice::pulseWave (phase, inc, width);
         }
         else
         {
             const float e = 2.0f * phase - 1.0f;
-            const float saw = e - blep (phase, inc);
+            const float saw = e - voice::stepCorrection (phase, inc);
             const float triangle = 2.0f * std::fabs (e) - 1.0f;
             oscillator = saw + (triangle - saw) * shape;
         }

@@ -303,7 +303,7 @@ void SuperWave::renderMono (float* out, unsigned frames)
             const float p = wrapUp (phase[k] + inc);
             phase[k] = p;
 
-            const float saw = 2.0f * p - 1.0f - blep (p, inc);
+            const float saw = 2.0f * p - 1.0f - voice::stepCorrection (p, inc);
             float v;
             if (ensemble)
             {

@@ -215,7 +215,8 @@ struct Svf
 
 // --- band-limited edges
 
-// The step correction at phase t (0..1) advancing by dt per sample.
+// The step correction (polyBLEP residual) at phase t (0..1) advancing by dt per
+// sample.
 inline float stepCorrection (float t, float dt) noexcept
 {
     if (dt <= 0.0f)
