@@ -31,18 +31,6 @@ const float g_ratioBase[5] = { 0.0f, 0.6717463f, 1.094236f, 1.1984942f, 1.544485
 
 // Velocity 100 of 127 leaves the air at its knob level.
 constexpr float kUnityVelocity = 0.78740156f;
-
-void resonate (Membrane::Mode& mode, float drive) noexcept
-{
-    float re = (mode.cosW * mode.re - mode.sinW * mode.im) * mode.radius + drive;
-    float im = (mode.sinW * mode.re + mode.cosW * mode.im) * mode.radius;
-    if (std::fabs (re) < 1e-20f)
-        re = 0.0f;
-    if (std::fabs (im) < 1e-20f)
-        im = 0.0f;
-    mode.re = re;
-    mode.im = im;
-}
 } // namespace
 
 Membrane::Membrane (Flavour newFlavour) : flavour (newFlavour)
@@ -227,10 +215,10 @@ void Membrane::renderMono (float* out, unsigned frames)
         float sum = 0.0f;
         for (Mode& mode : head)
         {
-            resonate (mode, u);
+            mode.next (u);
             sum += mode.amplitude * mode.im;
         }
-        resonate (shell, u);
+        shell.next (u);
         const float headOut = outputGain * (sum + shellLevel * shell.im);
 
         breathA.process (airNoiseGain * airNoise.next());
@@ -269,8 +257,8 @@ void Membrane::renderMono (float* out, unsigned frames)
         {
             float energy = 0.0f;
             for (const Mode& mode : head)
-                energy += std::fabs (mode.amplitude) * std::sqrt (mode.re * mode.re + mode.im * mode.im);
-            energy += std::fabs (shellLevel) * std::sqrt (shell.re * shell.re + shell.im * shell.im);
+                energy += std::fabs (mode.amplitude) * mode.magnitude();
+            energy += std::fabs (shellLevel) * shell.magnitude();
             energy *= outputGain;
             if (energy > 0.00001f || airAudible || exciting)
                 quietCount = 0;

@@ -25,14 +25,9 @@ extern const ParamPoint g_membraneDecay[5];
 class Membrane : public voice::DrumPresetVoice
 {
 public:
-    // A decaying complex resonator.
-    struct Mode
+    // One of the head's modes, or the shell.
+    struct Mode : voice::Resonator
     {
-        float re = 0.0f;
-        float im = 0.0f;
-        float cosW = 1.0f;
-        float sinW = 0.0f;
-        float radius = 0.0f;
         float frequency = 0.0f;
         float t60 = 0.0f;      // seconds
         float amplitude = 0.0f;

@@ -162,16 +162,9 @@ void Modal::renderMono (float* out, unsigned frames)
         float energy = 0.0f;
         for (Mode& mode : modes)
         {
-            float re = (mode.cosW * mode.re - mode.sinW * mode.im) * mode.radius + u;
-            float im = (mode.sinW * mode.re + mode.cosW * mode.im) * mode.radius;
-            if (std::fabs (re) < 1e-20f)
-                re = 0.0f;
-            if (std::fabs (im) < 1e-20f)
-                im = 0.0f;
-            mode.re = re;
-            mode.im = im;
-            sum += mode.amplitude * im;
-            energy += std::fabs (mode.amplitude) * std::sqrt (re * re + im * im);
+            mode.next (u);
+            sum += mode.amplitude * mode.im;
+            energy += std::fabs (mode.amplitude) * mode.magnitude();
         }
 
         if (! ended)

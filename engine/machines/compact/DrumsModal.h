@@ -25,14 +25,8 @@ extern const ParamPoint g_modalDecay[5];
 class Modal : public voice::CompactVoice
 {
 public:
-    // A decaying complex resonator: each sample the state turns by w and shrinks by r.
-    struct Mode
+    struct Mode : voice::Resonator
     {
-        float re = 0.0f;
-        float im = 0.0f;
-        float cosW = 1.0f;
-        float sinW = 0.0f;
-        float radius = 0.0f;
         float amplitude = 0.0f;
     };
 

@@ -330,16 +330,9 @@ void Modal::renderMono (float* out, unsigned frames)
         float energy = 0.0f;
         for (Mode& mode : modes)
         {
-            float re = (mode.cosine * mode.re - mode.sine * mode.im) * mode.decay + s;
-            float im = (mode.sine * mode.re + mode.cosine * mode.im) * mode.decay;
-            if (std::fabs (re) < 1e-20f)
-                re = 0.0f;
-            if (std::fabs (im) < 1e-20f)
-                im = 0.0f;
-            mode.re = re;
-            mode.im = im;
-            y += im * mode.gain;
-            energy += std::sqrt (re * re + im * im) * std::fabs (mode.gain);
+            voice::resonate (mode.re, mode.im, mode.cosine, mode.sine, mode.decay, s);
+            y += mode.im * mode.gain;
+            energy += std::sqrt (mode.re * mode.re + mode.im * mode.im) * std::fabs (mode.gain);
         }
 
         if (! finished)

@@ -4,7 +4,8 @@
 // knob descriptions of the voices that build their tables from coefficients, the
 // per-hit free draws, white noise, a state-variable filter, band-limited pulse
 // edges, the hit envelope and strike bump of the drum voices, their drive stage,
-// DC blocker and output saturator, and the decay envelope of the VOD voices.
+// DC blocker and output saturator, the decaying resonators of the struck voices
+// and the decay envelope of the VOD voices.
 // Everything here is plain state and arithmetic: nothing allocates or locks.
 
 #include "engine/ParamInfo.h"
@@ -398,6 +399,37 @@ struct DcBlocker
 
     // Still carrying a tail worth rendering.
     bool ringing() const noexcept { return std::fabs (lastIn) >= 1e-10f || std::fabs (lastOut) >= 1e-10f; }
+};
+
+// --- the struck voices' modes
+
+// One sample of a decaying complex resonator: the state (re, im) turns by the
+// angle whose cosine and sine are given, shrinks by `radius` and takes `drive`
+// into its real part. Values too small to hear are flushed to 0.
+inline void resonate (float& re, float& im, float cosine, float sine, float radius, float drive) noexcept
+{
+    float nextRe = (cosine * re - sine * im) * radius + drive;
+    float nextIm = (sine * re + cosine * im) * radius;
+    if (std::fabs (nextRe) < 1e-20f)
+        nextRe = 0.0f;
+    if (std::fabs (nextIm) < 1e-20f)
+        nextIm = 0.0f;
+    re = nextRe;
+    im = nextIm;
+}
+
+// A decaying complex resonator: each sample the state turns by w and shrinks by
+// the radius.
+struct Resonator
+{
+    float re = 0.0f;
+    float im = 0.0f;
+    float cosW = 1.0f;
+    float sinW = 0.0f;
+    float radius = 0.0f;
+
+    void next (float drive) noexcept { resonate (re, im, cosW, sinW, radius, drive); }
+    float magnitude() const noexcept { return std::sqrt (re * re + im * im); }
 };
 
 // --- the VOD voices' decay envelope: attack to a target, hold, exponential fall to exactly 0
