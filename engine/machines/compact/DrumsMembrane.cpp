@@ -66,8 +66,7 @@ void Membrane::setSampleRate (float newSampleRate)
     followerCoefficient = std::exp (-voice::kTwoPi * std::clamp (std::min (0.49f * sr, 25.0f), 20.0f, 25.0f) / sr);
     follower = 0.0f;
     dc.setRate (sr);
-    quietLimit = (std::uint32_t) std::floor (0.02f * sr);
-    fadeStep = 1.0f / std::max (0.002f * sr, 1.0f);
+    quietEnd.setRate (sr);
     exciterNoiseGain = airNoiseGain = voice::noiseGain (sr);
     exciterNoise.seed (0x6E2B91D5u);
     airNoise.seed (0x91F3C20Bu);
@@ -75,7 +74,7 @@ void Membrane::setSampleRate (float newSampleRate)
 
 void Membrane::trigger (const Knobs8& knobs, float velocity)
 {
-    const bool sounding = audible() && ! released;
+    const bool sounding = audible() && ! quietEnd.released;
     const float sr = sampleRate;
     const float tight = voice::unit (knobs[1]);
     const float beta = voice::unit (knobs[2]);
@@ -150,10 +149,7 @@ void Membrane::trigger (const Knobs8& knobs, float velocity)
         airAttacking = false;
         airCounter = 0;
         dc.clear();
-        quietCount = 0;
-        fade = 1.0f;
-        released = false;
-        ended = false;
+        quietEnd.start();
     }
 
     exciterNoise.restart();
@@ -184,7 +180,7 @@ void Membrane::retune() noexcept
 void Membrane::renderMono (float* out, unsigned frames)
 {
     // Once ended the output is multiplied by 0, and a trigger clears the resonators.
-    if (ended)
+    if (quietEnd.ended)
     {
         peak = 0.0f;
         heldPeak *= std::exp (-(float) frames / (0.05f * sampleRate));
@@ -253,32 +249,19 @@ void Membrane::renderMono (float* out, unsigned frames)
         }
         const bool airAudible = airLevel > 0.0f && airEnvelope > 0.000001f;
 
-        if (! ended)
+        if (! quietEnd.ended)
         {
             float energy = 0.0f;
             for (const Mode& mode : head)
                 energy += std::fabs (mode.amplitude) * mode.magnitude();
             energy += std::fabs (shellLevel) * shell.magnitude();
             energy *= outputGain;
-            if (energy > 0.00001f || airAudible || exciting)
-                quietCount = 0;
-            else if (++quietCount >= quietLimit)
-                released = true;
-            if (released)
-            {
-                fade -= fadeStep;
-                if (fade <= 0.0f)
-                {
-                    fade = 0.0f;
-                    ended = true;
-                }
-            }
+            quietEnd.next (energy > 0.00001f || airAudible || exciting);
         }
 
         air = airEnvelope * airLevel;
         const float y = std::tanh ((breath + rattleOut) * air + headOut);
-        const float q = ended ? 0.0f : voice::clamp01 (fade);
-        const float output = voice::softLimit (dc.process (y)) * q * q * (3.0f - 2.0f * q);
+        const float output = quietEnd.apply (voice::softLimit (dc.process (y)));
         blockPeak = std::max (blockPeak, std::fabs (output));
         out[i] += output;
     }

@@ -39,8 +39,8 @@ public:
     const ParamInfo* paramInfos() const override;
     void setSampleRate (float newSampleRate) override;
     void trigger (const Knobs8& knobs, float velocity) override;
-    bool audible() const override { return ! ended; }
-    void silence() override { released = true; }
+    bool audible() const override { return ! quietEnd.ended; }
+    void silence() override { quietEnd.released = true; }
     void renderMono (float* out, unsigned frames) override;
     void setNote (std::uint8_t newNote) override { note = newNote; }
     Knobs8 defaults() const override;
@@ -86,12 +86,7 @@ public:
     float outputGain = 0.35f;
     std::uint32_t retuneCounter = 0;
     voice::DcBlocker dc;
-    std::uint32_t quietCount = 0;
-    std::uint32_t quietLimit = 882;
-    float fade = 0.0f;
-    float fadeStep = 1.0f;
-    bool released = true;
-    bool ended = true;
+    voice::QuietEnd quietEnd;
     float peak = 0.0f;
     float heldPeak = 0.0f;
     std::uint64_t samplesSinceTrigger = 0;

@@ -432,6 +432,59 @@ struct Resonator
     float magnitude() const noexcept { return std::sqrt (re * re + im * im); }
 };
 
+// The end of a struck voice that rings on by itself: once it has been quiet for
+// 20 ms it is released, and a released voice fades out over 2 ms and ends.
+struct QuietEnd
+{
+    std::uint32_t quietCount = 0;
+    std::uint32_t quietLimit = 882;
+    float fade = 0.0f;
+    float fadeStep = 1.0f;
+    bool released = true;
+    bool ended = true;
+
+    void setRate (float sampleRate) noexcept
+    {
+        quietLimit = (std::uint32_t) std::floor (0.02f * sampleRate);
+        const float fadeSamples = 0.002f * sampleRate;
+        fadeStep = 1.0f / (fadeSamples < 1.0f ? 1.0f : fadeSamples);
+    }
+
+    // A strike from silence: sounding, at full level.
+    void start() noexcept
+    {
+        quietCount = 0;
+        fade = 1.0f;
+        released = false;
+        ended = false;
+    }
+
+    // One sample before the end; `busy` while the voice is still heard or struck.
+    void next (bool busy) noexcept
+    {
+        if (busy)
+            quietCount = 0;
+        else if (++quietCount >= quietLimit)
+            released = true;
+        if (released)
+        {
+            fade -= fadeStep;
+            if (fade <= 0.0f)
+            {
+                fade = 0.0f;
+                ended = true;
+            }
+        }
+    }
+
+    // x through the fade, eased at both ends; 0 once ended.
+    float apply (float x) const noexcept
+    {
+        const float q = ended ? 0.0f : clamp01 (fade);
+        return x * q * q * (3.0f - 2.0f * q);
+    }
+};
+
 // --- the VOD voices' decay envelope: attack to a target, hold, exponential fall to exactly 0
 
 struct DecayEnvelope
