@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace engine
 {
@@ -92,8 +91,7 @@ Fm::Fm (Kind newKind, Flavour newFlavour) : voiceKind (newKind), flavour (newFla
 
 const char* Fm::name() const
 {
-    const auto index = static_cast<std::size_t> (voiceKind);
-    return index < std::size (g_names) ? g_names[index] : g_names[0];
+    return voice::kindName (g_names, voiceKind);
 }
 
 RoleHint Fm::roleHint() const

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace engine
 {
@@ -25,8 +24,7 @@ Ground::Ground (Kind newKind, Flavour newFlavour) : voiceKind (newKind), flavour
 
 const char* Ground::name() const
 {
-    const auto index = static_cast<std::size_t> (voiceKind);
-    return index < std::size (g_names) ? g_names[index] : g_names[0];
+    return voice::kindName (g_names, voiceKind);
 }
 
 std::vector<Coefficient> Ground::coefficients()

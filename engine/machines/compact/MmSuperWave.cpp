@@ -74,8 +74,7 @@ SuperWave::SuperWave (Kind newKind, Flavour) : voiceKind (newKind)
 
 const char* SuperWave::name() const
 {
-    const auto index = static_cast<std::size_t> (voiceKind);
-    return index < std::size (g_names) ? g_names[index] : g_names[0];
+    return voice::kindName (g_names, voiceKind);
 }
 
 const ParamInfo* SuperWave::paramInfos() const

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace engine
 {
@@ -104,8 +103,7 @@ Modal::Modal (Kind newKind, Flavour) : voiceKind (newKind)
 
 const char* Modal::name() const
 {
-    const auto index = static_cast<std::size_t> (voiceKind);
-    return index < std::size (g_names) ? g_names[index] : g_names[0];
+    return voice::kindName (g_names, voiceKind);
 }
 
 const ParamInfo* Modal::paramInfos() const

@@ -11,6 +11,7 @@
 #include "engine/ParamInfo.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace engine
@@ -74,6 +75,15 @@ inline ParamInfo rangeKnob (const char* name, const char* help, ParamUnit unit, 
     if (unit == ParamUnit::Ratio)
         info.decimals = 2;
     return info;
+}
+
+// The name of a voice's kind from the table of its names; the first name for a
+// kind beyond the table.
+template <class Kind, std::size_t N>
+const char* kindName (const char* const (&names)[N], Kind kind) noexcept
+{
+    const auto index = static_cast<std::size_t> (kind);
+    return index < N ? names[index] : names[0];
 }
 
 // A sample rate made safe to divide by: at least 1 Hz, and 44.1 kHz for NaN.
