@@ -272,12 +272,7 @@ void Membrane::renderMono (float* out, unsigned frames)
 
 bool Membrane::voiceView (VoiceView& view) const
 {
-    const bool sounding = audible();
-    view.sounding = sounding ? 1u : 0u;
-    view.note = note;
-    view.velocity = triggerVelocity;
-    view.age = (float) ((double) samplesSinceTrigger / sampleRate);
-    view.pitch = (float) note;
+    const bool sounding = voice::viewHead (view, audible(), note, triggerVelocity, samplesSinceTrigger, sampleRate);
     const bool exciting = exciterPosition < exciterLength;
     if (sounding)
     {

@@ -218,12 +218,7 @@ void Metal::renderMono (float* out, unsigned frames)
 
 bool Metal::voiceView (VoiceView& view) const
 {
-    const bool sounding = audible();
-    view.sounding = sounding ? 1u : 0u;
-    view.note = note;
-    view.velocity = triggerVelocity;
-    view.age = (float) ((double) samplesSinceTrigger / sampleRate);
-    view.pitch = (float) note;
+    const bool sounding = voice::viewHead (view, audible(), note, triggerVelocity, samplesSinceTrigger, sampleRate);
     if (sounding)
     {
         view.level = voice::clamp01 (envelope.level);
