@@ -27,6 +27,7 @@ namespace
 using namespace engine;
 using voicetest::frequencyOf;
 using voicetest::make;
+using voicetest::Stereo;
 
 struct VoiceCase
 {
@@ -41,26 +42,6 @@ const VoiceCase g_voices[] = {
     { 2006, "MODAL", true, true },   { 2007, "PULSE", true, false },   { 2008, "MEMBRANE", true, true },
     { 16, "VOD-BD", true, true },    { 28, "VOD-B2", true, true },     { 19, "VOD-CP", false, true },
     { 24, "VOD-CY", true, true },
-};
-
-struct Stereo
-{
-    std::vector<float> left, right;
-
-    float peak (std::size_t from = 0, std::size_t to = SIZE_MAX) const
-    {
-        float p = 0.0f;
-        for (std::size_t i = from; i < std::min (to, left.size()); ++i)
-            p = std::max ({ p, std::fabs (left[i]), std::fabs (right[i]) });
-        return p;
-    }
-    bool finite() const
-    {
-        for (std::size_t i = 0; i < left.size(); ++i)
-            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
-                return false;
-        return true;
-    }
 };
 
 // Renders in host-sized blocks.

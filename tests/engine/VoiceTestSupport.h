@@ -1,7 +1,8 @@
 #pragma once
 
-// Small tools the compact voice tests share: a machine made at a rate, the
-// frequency of a steady tone, and the check that a knob panel reads.
+// Small tools the voice tests share: a machine made at a rate, a rendered stereo
+// buffer with its peak, the frequency of a steady tone, and the check that a
+// knob panel reads.
 
 #include "engine/Machine.h"
 #include "engine/MachineFactory.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,28 @@ inline std::unique_ptr<engine::Machine> make (std::uint16_t id, float rate = 480
     machine->setSampleRate (rate);
     return machine;
 }
+
+// Both channels of a render.
+struct Stereo
+{
+    std::vector<float> left, right;
+
+    // The largest magnitude on either channel over the frames [from, to).
+    float peak (std::size_t from = 0, std::size_t to = SIZE_MAX) const
+    {
+        float p = 0.0f;
+        for (std::size_t i = from; i < std::min (to, left.size()); ++i)
+            p = std::max ({ p, std::fabs (left[i]), std::fabs (right[i]) });
+        return p;
+    }
+    bool finite() const
+    {
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
+                return false;
+        return true;
+    }
+};
 
 // The frequency of a steady tone from its rising zero crossings over a window.
 inline double frequencyOf (const std::vector<float>& signal, std::size_t from, std::size_t to, double rate)
