@@ -1,4 +1,6 @@
 #include "processor/PluginProcessor.h"
+#include "processor/PatternWorker.h"
+#include "processor/ProcessorWorkerStates.h"
 
 #include "support/Log.h"
 #include "window/Window.h"
@@ -17,10 +19,18 @@ Processor::BusesProperties Processor::makeBuses()
 
 Processor::Processor() : juce::AudioProcessor (makeBuses())
 {
+    questionLauncher = defaultQuestionLauncher();
+    startPatternWorkers();
+    kitSeedAtConstruction = constructionKitSeed();
 }
 
 Processor::~Processor()
 {
+    // Delayed callbacks hold weak copies of this token; they see it gone first.
+    aliveToken.reset();
+    stopPatternWorkers();
+    waitingToReplace.clear();
+    projectSaver = nullptr;
     if (reportStarted)
         report::endSession();
 }
@@ -78,12 +88,6 @@ void Processor::startReportSession()
     report::startSession (format, plugIn ? juce::String (juce::PluginHostType().getHostDescription()) : juce::String());
 }
 
-void Processor::prepareToPlay (double, int)
-{
-    startReportSession();
-}
-
-void Processor::releaseResources() {}
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

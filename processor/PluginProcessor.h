@@ -5,9 +5,17 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 enum class FxParam : std::int32_t;
+class PatternWorker;
 
 class Processor : public juce::AudioProcessor
 {
@@ -67,8 +75,129 @@ public:
     // The value held to 0..1 as a whole percentage, "50%".
     static juce::String maskText (float value);
 
+    // ---- Kit at construction -------------------------------------------------
+    // The seed of the kit drawn at construction: none when KAVRO_FIXED_KIT is set
+    // (any value, even empty); atoi of KAVRO_KIT_SEED when that is set (text that
+    // is not a number gives 0); else the clock's low 31 bits.
+    static std::optional<int> constructionKitSeed();
+    // The seed used by this processor's construction, none when the kit was fixed.
+    std::optional<int> kitSeedAtConstruction;
+
+    // ---- Pattern workers ---------------------------------------------------
+    void wakePatternWorker();
+    void requestPreview();
+    void requestDealtPresetName();
+    void requestLanes();
+    void patternWorkerPass();
+    void namingPass();
+    void previewPass();
+    void lanesPass();
+
+    // The lanes worker's state: one mutex, a request block, the tempo, three
+    // capture groups and three work vectors of 32768 entries each.
+    struct LaneState;
+    struct PreviewState;
+    struct NamingState;
+    struct NamingStateDeleter { void operator() (NamingState*) const noexcept; };
+    static NamingState* makeNamingState();
+
+    std::unique_ptr<PreviewState> previewState;
+    std::unique_ptr<NamingState, NamingStateDeleter> namingState;
+    std::unique_ptr<LaneState> laneState;
+    std::unique_ptr<PatternWorker> patternWorker, previewWorker, lanesWorker;
+
+    // ---- Preparing to play -------------------------------------------------
+    // Sizes and lays out the block buffers; 0 is taken as 1.
+    void allocateBuffers (unsigned frames);
+    // The rate graphs are prepared for: the prepared rate, or 48000 before that.
+    double graphRate() const noexcept { return sampleRate > 0.0 ? sampleRate : 48000.0; }
+
+    // One contiguous vector of channels x bufferFrames floats with channel
+    // pointers: left[t] and right[t] as the owner lays them out.
+    struct TrackPairBuffer
+    {
+        std::vector<float> data;
+        std::array<float*, 8> left {}, right {};
+    };
+    struct LayerBuffer
+    {
+        std::vector<float> data;
+        std::array<float*, 8> left {}, right {};
+        std::array<float*, 4> extra {};
+    };
+    struct BleedLaneChannels
+    {
+        float* preDelay[2] {};
+        float* reverbFeed[2] {};
+        float* delaySend[2] {};
+        float* reverbSend[2] {};
+        float* bleedIn[2] {};
+    };
+
+    double sampleRate = 0.0;
+    std::uint64_t bufferFrames = 0;
+    std::uint64_t maxPieceFrames = 0;
+    juce::MidiBuffer pieceMidi;
+    std::atomic<std::uint32_t> prepareGeneration { 0 };
+    double outputLatency = 0.0;
+    std::int64_t roundTripLatency = 0;
+    double recordOffsetMs = 0.0;
+    bool narrowRandomConditions = true;
+    bool backgroundInstance = false;
+
+    TrackPairBuffer machineOut, frontOut, trackOut;
+    std::vector<float> fadeBuffers;
+    std::array<float*, 8> fadeFrontCopyLeft {}, fadeFrontCopyRight {}, fadeKeySumLeft {}, fadeKeySumRight {};
+    bool fadeFrontCopied = false;
+    LayerBuffer layerBuffers;
+    std::vector<float> bleedLaneData;
+    std::array<BleedLaneChannels, 8> bleedLanes {};
+
+    // ---- Unsaved changes ---------------------------------------------------
+    // Marks an edit; answers whether one was already marked.
+    bool noteEdit();
+    // Whether a change of the host parameter with this id changes the project.
+    static bool isProjectParameter (const juce::String& id);
+
+    using ProjectSaver = std::function<void (std::function<void (bool)>)>;
+    void setProjectSaver (const void* owner, ProjectSaver saver);
+    void clearProjectSaver (const void* owner);
+
+    // Runs proceed now when nothing would be lost, or after asking whether to
+    // save; runs cancelled (when set) when the user keeps the open project.
+    // A request made while the question is open waits for it and is then
+    // asked in its turn.
+    void askBeforeReplacing (std::function<void()> proceed, std::function<void()> cancelled);
+
+    // Shows the save question and hands the answer (1 Save, 2 Don't Save, 0
+    // Cancel) to the callback. Replaceable so that tests answer it.
+    using QuestionLauncher = std::function<void (const juce::String& title, const juce::String& message,
+                                                 const juce::StringArray& buttons, std::function<void (int)> answer)>;
+    QuestionLauncher questionLauncher;
+    static QuestionLauncher defaultQuestionLauncher();
+
+    std::atomic<bool> edited { false };
+    std::atomic<std::uint64_t> editCount { 0 };
+    std::atomic<bool> projectDirty { false };
+    std::atomic<std::uint64_t> projectChanges { 0 };
+    std::uint64_t savedRevision = 0;
+    const void* projectSaverOwner = nullptr;
+    ProjectSaver projectSaver;
+    bool askingToReplace = false;
+    juce::String projectName;
+
 private:
     static BusesProperties makeBuses();
+    void startPatternWorkers();
+    void stopPatternWorkers();
+    void finishQuestion();
+
+    struct ReplaceRequest
+    {
+        std::function<void()> proceed, cancelled;
+    };
+    std::deque<ReplaceRequest> waitingToReplace;
+    std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
 
     bool reportStarted = false;
 
