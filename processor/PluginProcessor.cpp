@@ -28,6 +28,7 @@ Processor::~Processor()
 {
     // Delayed callbacks hold weak copies of this token; they see it gone first.
     aliveToken.reset();
+    unwatchProjectParameters();
     stopPatternWorkers();
     waitingToReplace.clear();
     projectSaver = nullptr;

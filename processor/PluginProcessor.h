@@ -159,6 +159,28 @@ public:
     // Whether a change of the host parameter with this id changes the project.
     static bool isProjectParameter (const juce::String& id);
 
+    // Marks the project changed when a project parameter takes a new value.
+    class ProjectParamWatch : public juce::AudioProcessorParameter::Listener
+    {
+    public:
+        explicit ProjectParamWatch (Processor& owner) : processor (owner) {}
+        ~ProjectParamWatch() override;
+        void parameterValueChanged (int index, float value) override;
+        void parameterGestureChanged (int, bool) override {}
+
+        // Sizes the array and stores every parameter's current value.
+        void reset (const juce::Array<juce::AudioProcessorParameter*>& params);
+
+    private:
+        Processor& processor;
+        std::unique_ptr<std::atomic<float>[]> values;
+        int count = 0;
+    };
+
+    // Remembers every host parameter's value and listens to the project parameters.
+    void watchProjectParameters();
+    void unwatchProjectParameters();
+
     using ProjectSaver = std::function<void (std::function<void (bool)>)>;
     void setProjectSaver (const void* owner, ProjectSaver saver);
     void clearProjectSaver (const void* owner);
@@ -185,6 +207,7 @@ public:
     ProjectSaver projectSaver;
     bool askingToReplace = false;
     juce::String projectName;
+    ProjectParamWatch projectParamWatch { *this };
 
 private:
     static BusesProperties makeBuses();

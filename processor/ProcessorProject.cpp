@@ -22,6 +22,42 @@ bool Processor::isProjectParameter (const juce::String& id)
     return id.startsWith ("mst_");
 }
 
+Processor::ProjectParamWatch::~ProjectParamWatch() = default;
+
+void Processor::ProjectParamWatch::reset (const juce::Array<juce::AudioProcessorParameter*>& params)
+{
+    count = params.size();
+    values = std::make_unique<std::atomic<float>[]> (static_cast<std::size_t> (count));
+    for (int i = 0; i < count; ++i)
+        values[static_cast<std::size_t> (i)].store (params[i]->getValue());
+}
+
+void Processor::ProjectParamWatch::parameterValueChanged (int index, float value)
+{
+    // Any thread may land here (host automation on the audio thread): atomics only.
+    if (index >= 0 && index < count && values[static_cast<std::size_t> (index)].exchange (value) == value)
+        return;
+    processor.projectDirty.store (true);
+    processor.projectChanges.fetch_add (1);
+}
+
+void Processor::watchProjectParameters()
+{
+    unwatchProjectParameters();
+    const auto& params = getParameters();
+    projectParamWatch.reset (params);
+    for (auto* param : params)
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+            if (isProjectParameter (withId->paramID))
+                param->addListener (&projectParamWatch);
+}
+
+void Processor::unwatchProjectParameters()
+{
+    for (auto* param : getParameters())
+        param->removeListener (&projectParamWatch);
+}
+
 void Processor::setProjectSaver (const void* owner, ProjectSaver saver)
 {
     projectSaverOwner = owner;

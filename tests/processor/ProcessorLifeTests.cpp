@@ -314,3 +314,27 @@ TEST (Processor, ProjectParameterIds)
     for (auto c : cases)
         EXPECT_EQ (Processor::isProjectParameter (c.id), c.project) << c.id;
 }
+
+TEST (Processor, ProjectParameterChangesMarkTheProject)
+{
+    Fixture f;
+    auto& p = f.processor;
+    auto* tempo = new juce::AudioParameterFloat (juce::ParameterID ("tempo", 1), "Tempo", 20.0f, 300.0f, 120.0f);
+    auto* stutter = new juce::AudioParameterFloat (juce::ParameterID ("stutter_mix", 1), "Stutter", 0.0f, 1.0f, 0.0f);
+    p.addParameter (stutter);
+    p.addParameter (tempo);
+    p.watchProjectParameters();
+
+    *tempo = 120.0f;
+    EXPECT_FALSE (p.projectDirty.load()) << "the same value again";
+    EXPECT_EQ (p.projectChanges.load(), 0u);
+
+    *stutter = 0.7f;
+    EXPECT_FALSE (p.projectDirty.load()) << "performance macros are not the project";
+
+    *tempo = 128.0f;
+    EXPECT_TRUE (p.projectDirty.load());
+    EXPECT_EQ (p.projectChanges.load(), 1u);
+    *tempo = 128.0f;
+    EXPECT_EQ (p.projectChanges.load(), 1u);
+}
