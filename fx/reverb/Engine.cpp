@@ -167,6 +167,8 @@ void Engine::reset() noexcept
     for (auto& d : outDiffusers)
         d.snap();
     bloomDelay = bloomTarget;
+    preReadLeft.settle (preReadLeft.delay);
+    preReadRight.settle (preReadRight.delay);
     peak = 0.0f;
     silentCount = tailSamples;
 }

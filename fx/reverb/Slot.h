@@ -254,6 +254,21 @@ public:
     double flagshipRate = 48000.0;
     Parameters current {}; // the last record, model normalised
 
+    // Piece buffers: the dry input, the engines' input, the flagship's
+    // input X, A's input, X's upper band, B's input and output, the wet, and
+    // per-frame values.
+    std::array<float, kPiece> dryLeft {}, dryRight {};
+    std::array<float, kPiece> sendInLeft {}, sendInRight {};
+    std::array<float, kPiece> xLeft {}, xRight {};
+    std::array<float, kPiece> aLeft {}, aRight {};
+    std::array<float, kPiece> highLeft {}, highRight {};
+    std::array<float, kPiece> bInLeft {}, bInRight {};
+    std::array<float, kPiece> bOutLeft {}, bOutRight {};
+    std::array<float, kPiece> outWetLeft {}, outWetRight {};
+    std::array<float, kPiece> dryGains {};
+    std::array<float, kPiece> freezeValues {}, layerValues {}, bFades {};
+    std::array<float, kPiece> parallelWeights {}, seriesWeights {}, splitWeights {};
+
 private:
     void piece (const float* dryL, const float* dryR, const float* sendL, const float* sendR, std::uint32_t offset,
                 unsigned n, const float*& inL, const float*& inR) noexcept;
@@ -266,18 +281,5 @@ private:
     Handover<convreverb::Engine> convolveHandover;
     Handover<spectral::Reverb> spectralHandover;
     Handover<Slot> bHandover;
-
-    // Piece buffers.
-    std::array<float, kPiece> dryLeft {}, dryRight {};
-    std::array<float, kPiece> sendInLeft {}, sendInRight {};
-    std::array<float, kPiece> xLeft {}, xRight {};
-    std::array<float, kPiece> aLeft {}, aRight {};
-    std::array<float, kPiece> highLeft {}, highRight {};
-    std::array<float, kPiece> bInLeft {}, bInRight {};
-    std::array<float, kPiece> bOutLeft {}, bOutRight {};
-    std::array<float, kPiece> outWetLeft {}, outWetRight {};
-    std::array<float, kPiece> dryGains {};
-    std::array<float, kPiece> freezeValues {}, layerValues {}, bFades {};
-    std::array<float, kPiece> parallelWeights {}, seriesWeights {}, splitWeights {};
 };
 } // namespace qv::fx::reverb
