@@ -50,16 +50,6 @@ void SizedLine::setTarget (double samples, SizeBehavior b) noexcept
     behavior = b;
 }
 
-float SizedLine::tap (double d) const noexcept
-{
-    const std::size_t c = buffer.size();
-    if (c < 5)
-        return 0.0f;
-    const double n = static_cast<double> (c - 4);
-    d = d < 1.0 ? 1.0 : (d > n ? n : d);
-    return ringRead (buffer.data(), c, static_cast<std::size_t> (writePosition), d);
-}
-
 float SizedLine::correct (float u) noexcept
 {
     const float bp = a1 * ic1 + a2 * (u - ic2);

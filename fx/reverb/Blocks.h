@@ -111,7 +111,16 @@ struct SizedLine
             writePosition = 0;
     }
     double usable() const noexcept { return buffer.size() > 4 ? static_cast<double> (buffer.size() - 4) : 0.0; }
-    float tap (double d) const noexcept;
+    // The Hermite value at delay d, limited to [1, N].
+    float tap (double d) const noexcept
+    {
+        const std::size_t c = buffer.size();
+        if (c < 5)
+            return 0.0f;
+        const double n = static_cast<double> (c - 4);
+        d = d < 1.0 ? 1.0 : (d > n ? n : d);
+        return ringRead (buffer.data(), c, static_cast<std::size_t> (writePosition), d);
+    }
     float correct (float u) noexcept;
 };
 
@@ -141,9 +150,12 @@ struct DiffusionAllpass
         const std::size_t c = buffer.size();
         if (c < 5)
             return x;
-        double s = (target - current) * glideScale;
-        s = s > 0.2 ? 0.2 : (s < -0.2 ? -0.2 : s);
-        current += s;
+        if (current != target)
+        {
+            double s = (target - current) * glideScale;
+            s = s > 0.2 ? 0.2 : (s < -0.2 ? -0.2 : s);
+            current += s;
+        }
         coefficient += 0.002f * (targetCoefficient - coefficient);
         const double n = static_cast<double> (c - 4);
         const double d = current < 1.0 ? 1.0 : (current > n ? n : current);

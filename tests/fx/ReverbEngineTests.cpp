@@ -261,9 +261,10 @@ TEST (ReverbEngine, VelvetWidthZeroIsMono)
             inR[i] = 0.0f;
         }
         e->process (inL.data(), inR.data(), outL.data(), outR.data(), kBlock, true, nullptr, nullptr);
-        if (b >= 80) // the width has glided from 1 to 0
-            for (unsigned i = 0; i < kBlock; ++i)
-                ASSERT_NEAR (outL[i], outR[i], 1e-6f * (1.0f + std::abs (outL[i])));
+        if (b < 80) // the width glides from 1 to 0
+            continue;
+        for (unsigned i = 0; i < kBlock; ++i)
+            ASSERT_NEAR (outL[i], outR[i], 1e-6f * (1.0f + std::abs (outL[i])));
     }
 }
 
@@ -408,7 +409,9 @@ TEST (ReverbEngine, EveryModelStaysBoundedAndDecays)
             const double loud = run (*e, 150, 1.0f, noise, &finite);
             EXPECT_TRUE (finite);
             if (s == DEFAULTS)
+            {
                 EXPECT_GT (loud, 1e-4);
+            }
             float most = 0.0f;
             for (unsigned j = 0; j < e->lineCount; ++j)
                 for (const float v : e->lines[j].buffer)
