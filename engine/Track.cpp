@@ -254,8 +254,8 @@ void Track::setSampleMode (unsigned mode, bool chopHits) noexcept
     for (auto& s : slots)
         if (auto* sampler = dynamic_cast<sample::Sampler*> (s.get()))
         {
-            sampler->playbackMode = std::min (mode, 9u);
-            sampler->chop = chopHits ? 1 : 0;
+            sampler->mode = (std::int32_t) std::min (mode, 9u);
+            sampler->hits = chopHits;
         }
 }
 

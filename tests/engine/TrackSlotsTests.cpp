@@ -286,8 +286,8 @@ TEST (TrackSlots, RealFactoryMachinesGetTheTracksResources)
     for (auto& s : t->slots)
         if (auto* sampler = dynamic_cast<engine::sample::Sampler*> (s.get()))
         {
-            EXPECT_EQ (sampler->playbackMode, 9u);
-            EXPECT_EQ (sampler->chop, 1);
+            EXPECT_EQ (sampler->mode, 9);
+            EXPECT_TRUE (sampler->hits);
         }
 
     ASSERT_TRUE (t->setMachine (2601, 0)); // ZURADOVURA
