@@ -67,6 +67,15 @@ public:
     // The value held to 0..1 as a whole percentage, "50%".
     static juce::String maskText (float value);
 
+    // Everything that sounds for one pattern slot (ProcessorGraph.h).
+    struct Graph;
+    // Shared resources of one multishape engine; a graph keeps two sets of nine.
+    struct MultiShapeResources;
+
+    // One row of note-stage locks (8 tracks x 507 effect parameters), every
+    // entry NaN (no lock); built once, copied into every new graph.
+    static const float* noNoteStageLocks() noexcept;
+
 private:
     static BusesProperties makeBuses();
 
