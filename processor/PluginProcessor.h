@@ -209,6 +209,15 @@ public:
     juce::String projectName;
     ProjectParamWatch projectParamWatch { *this };
 
+    // Everything that sounds for one pattern slot (ProcessorGraph.h).
+    struct Graph;
+    // Shared resources of one multishape engine; a graph keeps two sets of nine.
+    struct MultiShapeResources;
+
+    // One row of note-stage locks (8 tracks x 507 effect parameters), every
+    // entry NaN (no lock); built once, copied into every new graph.
+    static const float* noNoteStageLocks() noexcept;
+
 private:
     static BusesProperties makeBuses();
     void startPatternWorkers();

@@ -5,7 +5,7 @@
 #include "fx/delay/Time.h"
 #include "fx/dual/ValueText.h"
 #include "fx/mixinteract/MixInteract.h"
-#include "fx/reverb/Model.h"
+#include "fx/reverb/Catalogue.h"
 #include "fx/timbre/TypeNames.h"
 #include "processor/HostParams.h"
 #include "processor/PluginProcessor.h"
