@@ -20,6 +20,7 @@ Processor::BusesProperties Processor::makeBuses()
 Processor::Processor() : juce::AudioProcessor (makeBuses())
 {
     questionLauncher = defaultQuestionLauncher();
+    makeFirstGraph();
     startPatternWorkers();
     kitSeedAtConstruction = constructionKitSeed();
 }
@@ -30,6 +31,7 @@ Processor::~Processor()
     aliveToken.reset();
     unwatchProjectParameters();
     stopPatternWorkers();
+    freeAllGraphs();
     waitingToReplace.clear();
     projectSaver = nullptr;
     if (reportStarted)

@@ -3,6 +3,8 @@
 // The instrument's audio processor. Hosted by the stand-alone wrapper or a
 // plug-in wrapper; its methods are spread over topic files in this folder.
 
+#include "engine/PatternFade.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -218,9 +220,28 @@ public:
     // entry NaN (no lock); built once, copied into every new graph.
     static const float* noNoteStageLocks() noexcept;
 
+    // ---- Graphs ------------------------------------------------------------
+    // Held while a piece renders and while graphs are installed or collected.
+    juce::CriticalSection stateLock;
+    // The playing graph; owned, replaced by launches.
+    Graph* graph = nullptr;
+    std::array<Graph*, 8> slotGraphs {};
+    engine::patternfade::Registry<Graph*> fadeRegistry;
+    std::atomic<std::uint64_t> graphSerialCounter { 0 };
+
+    // Prepares one graph for the current rate; frames 0 means bufferFrames.
+    void prepareGraph (Graph& g, unsigned frames);
+    // Frees the graphs the audio thread took out of use (the patterns worker).
+    void freeRetiredGraphs();
+    // Graphs freed by any processor so far.
+    static std::int64_t graphsFreed() noexcept;
+
 private:
     static BusesProperties makeBuses();
     void startPatternWorkers();
+    void makeFirstGraph();
+    void retireGraphsForNewRate();
+    void freeAllGraphs();
     void stopPatternWorkers();
     void finishQuestion();
 

@@ -65,6 +65,7 @@ void Processor::prepareToPlay (double rate, int block)
 
     noteEdit();
 
+    const juce::ScopedLock lock (stateLock);
     sampleRate = rate;
 
     // Without a device to ask, the block itself is the output latency.
@@ -76,6 +77,11 @@ void Processor::prepareToPlay (double rate, int block)
     allocateBuffers (static_cast<unsigned> (std::max (1, block)));
     maxPieceFrames = bufferFrames;
     pieceMidi.ensureSize (8192);
+
+    // Graphs built for the old rate are dropped; the current one is prepared again.
+    retireGraphsForNewRate();
+    if (graph != nullptr)
+        prepareGraph (*graph, 0);
 }
 
 void Processor::releaseResources() {}

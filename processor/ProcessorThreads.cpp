@@ -93,8 +93,8 @@ void Processor::requestLanes()
 
 void Processor::patternWorkerPass()
 {
-    // Building slots, pastes, history and freeing retired graphs join here as
-    // their owners arrive.
+    // Building slots, pastes and history join here as their owners arrive.
+    freeRetiredGraphs();
 }
 
 void Processor::namingPass()

@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "processor/PatternWorker.h"
+#include "processor/ProcessorGraph.h"
 #include "processor/PluginProcessor.h"
 #include "support/Log.h"
 
@@ -14,7 +15,9 @@ namespace
 struct Fixture
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    Processor processor;
+    // The processor is large and only ever made on the heap.
+    std::unique_ptr<Processor> owned = std::make_unique<Processor>();
+    Processor& processor = *owned;
 };
 
 juce::StringArray linesOf (const juce::File& file)
@@ -44,7 +47,8 @@ TEST (Processor, StandAloneTakesUpToThirtyTwoInputChannels)
     const auto before = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
     {
-        Processor p;
+        auto owned = std::make_unique<Processor>();
+        auto& p = *owned;
         ASSERT_EQ (p.getBusCount (true), 1);
         EXPECT_EQ (p.getBus (true, 0)->getName(), juce::String ("Input"));
         EXPECT_FALSE (p.getBus (true, 0)->isEnabled());
@@ -337,4 +341,47 @@ TEST (Processor, ProjectParameterChangesMarkTheProject)
     EXPECT_EQ (p.projectChanges.load(), 1u);
     *tempo = 128.0f;
     EXPECT_EQ (p.projectChanges.load(), 1u);
+}
+
+TEST (Processor, TeardownFreesEveryGraphOnce)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto before = Processor::graphsFreed();
+    {
+        auto p = std::make_unique<Processor>();
+        auto* fadingOut = new Processor::Graph();
+        auto* retired = new Processor::Graph();
+        auto* ready = new Processor::Graph();
+        const juce::ScopedLock lock (p->stateLock);
+        p->fadeRegistry.fading[0] = { fadingOut, {} };
+        p->fadeRegistry.fadingCount = 1;
+        p->slotGraphs[2] = fadingOut; // the same graph named twice
+        p->fadeRegistry.retire (retired);
+        p->fadeRegistry.ready = ready;
+        p->fadeRegistry.hasReady = true;
+    }
+    EXPECT_EQ (Processor::graphsFreed() - before, 4) << "current, fading, retired and ready, each once";
+}
+
+TEST (Processor, PrepareRetiresOldGraphsAndTheWorkerFreesThem)
+{
+    Fixture f;
+    auto& p = f.processor;
+    const auto before = Processor::graphsFreed();
+    {
+        const juce::ScopedLock lock (p.stateLock);
+        for (auto& slot : p.slotGraphs)
+            slot = new Processor::Graph();
+        p.fadeRegistry.ready = new Processor::Graph();
+        p.fadeRegistry.hasReady = true;
+    }
+    auto* current = p.graph;
+    p.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (p.graph, current) << "the current graph stays";
+    EXPECT_EQ (p.graph->processor, &p);
+    for (auto* slot : p.slotGraphs)
+        EXPECT_EQ (slot, nullptr);
+    EXPECT_FALSE (p.fadeRegistry.hasReady);
+    EXPECT_TRUE (waitFor ([&] { return Processor::graphsFreed() - before == 9; }, 10000))
+        << Processor::graphsFreed() - before;
 }
