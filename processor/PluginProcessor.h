@@ -231,6 +231,9 @@ public:
 
     // Prepares one graph for the current rate; frames 0 means bufferFrames.
     void prepareGraph (Graph& g, unsigned frames);
+    // Silences every graph before a new project's state is taken over: running
+    // fades end, tracks and chains are cut, prepared chains come to rest.
+    void emptyForNewProject();
     // Frees the graphs the audio thread took out of use (the patterns worker).
     void freeRetiredGraphs();
     // Graphs freed by any processor so far.

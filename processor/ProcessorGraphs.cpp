@@ -102,3 +102,31 @@ void Processor::freeAllGraphs()
         freeGraph (g);
     }
 }
+
+void Processor::emptyForNewProject()
+{
+    const juce::ScopedLock lock (stateLock);
+    fadeRegistry.retireInFlight();
+
+    auto silence = [] (Graph* g) {
+        if (g == nullptr)
+            return;
+        for (auto& track : g->shell.tracks)
+        {
+            track.kill();
+            track.dropLeaving();
+        }
+        for (auto& chain : g->chains)
+            chain.reset();
+        g->rackChain.reset();
+    };
+    silence (graph);
+    for (auto* slot : slotGraphs)
+        if (slot != graph)
+            silence (slot);
+
+    // Only a prepared processor brings its chains to rest at once.
+    if (sampleRate > 0.0 && graph != nullptr)
+        for (auto& chain : graph->chains)
+            chain.settle (true);
+}

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessorGraph.h"
 
 #include <algorithm>
 
@@ -81,7 +82,11 @@ void Processor::prepareToPlay (double rate, int block)
     // Graphs built for the old rate are dropped; the current one is prepared again.
     retireGraphsForNewRate();
     if (graph != nullptr)
+    {
         prepareGraph (*graph, 0);
+        // One render warms the machines up; its output is not used.
+        graph->shell.processTracks (machineOut.left.data(), machineOut.right.data(), static_cast<unsigned> (bufferFrames));
+    }
 }
 
 void Processor::releaseResources() {}

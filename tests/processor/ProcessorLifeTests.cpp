@@ -385,3 +385,48 @@ TEST (Processor, PrepareRetiresOldGraphsAndTheWorkerFreesThem)
     EXPECT_TRUE (waitFor ([&] { return Processor::graphsFreed() - before == 9; }, 10000))
         << Processor::graphsFreed() - before;
 }
+
+TEST (Processor, EmptyForNewProjectEndsFadesBeforeAndAfterPrepare)
+{
+    Fixture f;
+    auto& p = f.processor;
+    for (double rate : { 0.0, 48000.0 })
+    {
+        if (rate > 0.0)
+            p.prepareToPlay (rate, 128);
+        {
+            const juce::ScopedLock lock (p.stateLock);
+            p.fadeRegistry.fading[0] = { new Processor::Graph(), {} };
+            p.fadeRegistry.fadingCount = 1;
+            p.slotGraphs[1] = new Processor::Graph();
+        }
+        p.emptyForNewProject();
+        EXPECT_EQ (p.fadeRegistry.fadingCount, 0) << rate;
+        EXPECT_NE (p.slotGraphs[1], nullptr) << "slot graphs are silenced, not dropped";
+    }
+}
+
+TEST (PatternWorker, OnlyASlowStopIsReportedOnStandardError)
+{
+    struct Case
+    {
+        int passMs;
+        bool reported;
+    };
+    for (auto c : { Case { 1300, true }, Case { 300, false } })
+    {
+        std::atomic<bool> started { false };
+        PatternWorker worker ("kavro preview", [&] {
+            if (! started.exchange (true))
+                std::this_thread::sleep_for (std::chrono::milliseconds (c.passMs));
+        });
+        worker.startThread();
+        ASSERT_TRUE (waitFor ([&] { return started.load(); }));
+        testing::internal::CaptureStderr();
+        worker.stopAndReport();
+        const auto err = juce::String (testing::internal::GetCapturedStderr());
+        EXPECT_EQ (err.startsWith ("kavro preview took ") && err.endsWith (" ms to stop\n"), c.reported) << err;
+        if (c.reported)
+            EXPECT_GE (err.fromFirstOccurrenceOf ("took ", false, false).getIntValue(), 1000);
+    }
+}
