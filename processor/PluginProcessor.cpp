@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/PatternWorker.h"
 #include "processor/ProcessorWorkerStates.h"
+#include "engine/RenderPool.h"
 
 #include "support/Log.h"
 #include "window/Window.h"
@@ -20,6 +21,7 @@ Processor::BusesProperties Processor::makeBuses()
 Processor::Processor() : juce::AudioProcessor (makeBuses())
 {
     questionLauncher = defaultQuestionLauncher();
+    renderPool = std::make_unique<engine::RenderPool>();
     makeFirstGraph();
     startPatternWorkers();
     kitSeedAtConstruction = constructionKitSeed();

@@ -18,6 +18,10 @@
 
 enum class FxParam : std::int32_t;
 class PatternWorker;
+namespace engine
+{
+class RenderPool;
+}
 
 class Processor : public juce::AudioProcessor
 {
@@ -135,6 +139,9 @@ public:
         float* reverbSend[2] {};
         float* bleedIn[2] {};
     };
+
+    // Runs the tracks' chain jobs beside the audio thread.
+    std::unique_ptr<engine::RenderPool> renderPool;
 
     double sampleRate = 0.0;
     std::uint64_t bufferFrames = 0;

@@ -1,5 +1,9 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorGraph.h"
+#include "engine/RenderPool.h"
+#include "support/Log.h"
+
+#include <system_error>
 
 #include <algorithm>
 
@@ -61,6 +65,20 @@ void Processor::allocateBuffers (unsigned frames)
 
 void Processor::prepareToPlay (double rate, int block)
 {
+    // The block path decides per block whether to render in parallel.
+    renderPool->setParallel (false);
+    if (rate > 0.0 && block > 0)
+        renderPool->setPeriod (block * 1000.0 / rate);
+    try
+    {
+        renderPool->start (0);
+    }
+    catch (const std::system_error& e)
+    {
+        // Fewer workers than wanted: the audio thread renders with those that started.
+        report::log ("error", "render pool: " + juce::String (e.what()));
+    }
+
     if (! backgroundInstance)
         startReportSession();
 
@@ -89,4 +107,8 @@ void Processor::prepareToPlay (double rate, int block)
     }
 }
 
-void Processor::releaseResources() {}
+void Processor::releaseResources()
+{
+    // Only the calling thread renders while audio is stopped.
+    renderPool->start (1);
+}

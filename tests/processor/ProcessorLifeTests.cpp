@@ -1,4 +1,5 @@
 #include "common/TestSupport.h"
+#include "engine/RenderPool.h"
 #include "processor/PatternWorker.h"
 #include "processor/ProcessorGraph.h"
 #include "processor/PluginProcessor.h"
@@ -145,11 +146,13 @@ TEST (Processor, PrepareToPlayEdges)
         int block;
         std::uint64_t frames;
         double graphRate, outputLatency;
+        std::uint32_t periodMicros;
     };
+    const auto unset = engine::RenderPool::defaultPeriodMicros;
     const Case cases[] = {
-        { 44100.0, 0, 1, 44100.0, 0.0 },
-        { 0.0, 512, 512, 48000.0, 0.25 },
-        { 48000.0, 480, 480, 48000.0, 0.01 },
+        { 44100.0, 0, 1, 44100.0, 0.0, unset },
+        { 0.0, 512, 512, 48000.0, 0.25, unset },
+        { 48000.0, 480, 480, 48000.0, 0.01, 10000 },
     };
     Fixture f;
     auto& p = f.processor;
@@ -176,7 +179,11 @@ TEST (Processor, PrepareToPlayEdges)
         EXPECT_EQ (p.bleedLanes[7].bleedIn[1], p.bleedLaneData.data() + 79 * c.frames);
         EXPECT_EQ (p.fadeKeySumRight[7], p.fadeBuffers.data() + 31 * c.frames);
         EXPECT_FALSE (p.fadeFrontCopied);
+        EXPECT_EQ (p.renderPool->periodMicros.load(), c.periodMicros);
+        EXPECT_FALSE (p.renderPool->isParallel());
     }
+    p.releaseResources();
+    EXPECT_TRUE (p.renderPool->threads.empty()) << "stopped audio renders on the calling thread alone";
 }
 
 namespace
