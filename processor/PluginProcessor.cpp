@@ -18,6 +18,15 @@ Processor::BusesProperties Processor::makeBuses()
     return buses;
 }
 
+namespace
+{
+thread_local int g_previewConstruction = 0;
+} // namespace
+
+Processor::PreviewConstruction::PreviewConstruction() noexcept { ++g_previewConstruction; }
+Processor::PreviewConstruction::~PreviewConstruction() { --g_previewConstruction; }
+bool Processor::previewConstructionNow() noexcept { return g_previewConstruction > 0; }
+
 Processor::Processor() : juce::AudioProcessor (makeBuses())
 {
     questionLauncher = defaultQuestionLauncher();

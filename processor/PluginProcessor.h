@@ -81,6 +81,20 @@ public:
     // The value held to 0..1 as a whole percentage, "50%".
     static juce::String maskText (float value);
 
+    // ---- Secondary instances ------------------------------------------------
+    // Raised while a preview processor is being made on this thread; the
+    // owner marks the instance as background right after construction.
+    struct PreviewConstruction
+    {
+        PreviewConstruction() noexcept;
+        ~PreviewConstruction();
+        PreviewConstruction (const PreviewConstruction&) = delete;
+        PreviewConstruction& operator= (const PreviewConstruction&) = delete;
+    };
+    static bool previewConstructionNow() noexcept;
+    bool backgroundInstance = false;
+    bool previewInstance = false;
+
     // ---- Kit at construction -------------------------------------------------
     // The seed of the kit drawn at construction: none when KAVRO_FIXED_KIT is set
     // (any value, even empty); atoi of KAVRO_KIT_SEED when that is set (text that
@@ -152,7 +166,6 @@ public:
     std::int64_t roundTripLatency = 0;
     double recordOffsetMs = 0.0;
     bool narrowRandomConditions = true;
-    bool backgroundInstance = false;
 
     TrackPairBuffer machineOut, frontOut, trackOut;
     std::vector<float> fadeBuffers;

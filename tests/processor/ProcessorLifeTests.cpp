@@ -437,3 +437,39 @@ TEST (PatternWorker, OnlyASlowStopIsReportedOnStandardError)
             EXPECT_GE (err.fromFirstOccurrenceOf ("took ", false, false).getIntValue(), 1000);
     }
 }
+
+TEST (Processor, PreviewConstructionIsSeenOnlyInsideTheGuardAndOnItsThread)
+{
+    EXPECT_FALSE (Processor::previewConstructionNow());
+    {
+        Processor::PreviewConstruction outer;
+        {
+            Processor::PreviewConstruction inner;
+            EXPECT_TRUE (Processor::previewConstructionNow());
+        }
+        EXPECT_TRUE (Processor::previewConstructionNow()) << "guards nest";
+        bool elsewhere = true;
+        std::thread ([&] { elsewhere = Processor::previewConstructionNow(); }).join();
+        EXPECT_FALSE (elsewhere);
+    }
+    EXPECT_FALSE (Processor::previewConstructionNow());
+}
+
+TEST (Processor, BackgroundInstanceStartsNoLogSession)
+{
+    kavrotest::ScratchFolder scratch;
+    report::setFoldersForTest (scratch.file ("logs"), scratch.file ("crashes"), "/home/ann");
+    {
+        Fixture f;
+        f.processor.backgroundInstance = true;
+        f.processor.prepareToPlay (48000.0, 256);
+        EXPECT_FALSE (report::sessionActive());
+    }
+    {
+        Fixture f;
+        f.processor.prepareToPlay (48000.0, 256);
+        f.processor.prepareToPlay (44100.0, 256);
+        EXPECT_TRUE (report::sessionActive());
+    }
+    EXPECT_FALSE (report::sessionActive()) << "the live instance ends its session";
+}
