@@ -2,6 +2,7 @@
 #include "processor/PatternWorker.h"
 #include "processor/ProcessorWorkerStates.h"
 #include "engine/RenderPool.h"
+#include "fx/master/Chain.h"
 
 #include "support/Log.h"
 #include "window/Window.h"
@@ -31,6 +32,7 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
 {
     questionLauncher = defaultQuestionLauncher();
     renderPool = std::make_unique<engine::RenderPool>();
+    masterChain = std::make_unique<qv::fx::master::Chain>();
     makeFirstGraph();
     startPatternWorkers();
     kitSeedAtConstruction = constructionKitSeed();

@@ -22,6 +22,10 @@ namespace engine
 {
 class RenderPool;
 }
+namespace qv::fx::master
+{
+class Chain;
+}
 
 class Processor : public juce::AudioProcessor
 {
@@ -156,6 +160,10 @@ public:
 
     // Runs the tracks' chain jobs beside the audio thread.
     std::unique_ptr<engine::RenderPool> renderPool;
+
+    // The master section's chain and the scratch pair its runs use.
+    std::unique_ptr<qv::fx::master::Chain> masterChain;
+    std::vector<float> masterScratchLeft, masterScratchRight;
 
     double sampleRate = 0.0;
     std::uint64_t bufferFrames = 0;

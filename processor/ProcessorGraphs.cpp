@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorGraph.h"
+#include "fx/master/Chain.h"
 
 #include <algorithm>
 #include <atomic>
@@ -124,6 +125,8 @@ void Processor::emptyForNewProject()
     for (auto* slot : slotGraphs)
         if (slot != graph)
             silence (slot);
+
+    masterChain->reset();
 
     // Only a prepared processor brings its chains to rest at once.
     if (sampleRate > 0.0 && graph != nullptr)

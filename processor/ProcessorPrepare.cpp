@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorGraph.h"
 #include "engine/RenderPool.h"
+#include "fx/master/Chain.h"
 #include "support/Log.h"
 
 #include <system_error>
@@ -83,6 +84,14 @@ void Processor::prepareToPlay (double rate, int block)
         startReportSession();
 
     noteEdit();
+
+    // A rate of 0 (no device yet) would leave the master filters undefined.
+    masterChain->prepare (rate > 0.0 ? rate : 48000.0, static_cast<unsigned> (std::max (1, block)));
+    masterChain->reset();
+
+    const auto scratchFrames = static_cast<std::size_t> (std::max (8192, block));
+    masterScratchLeft.assign (scratchFrames, 0.0f);
+    masterScratchRight.assign (scratchFrames, 0.0f);
 
     const juce::ScopedLock lock (stateLock);
     sampleRate = rate;

@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "engine/RenderPool.h"
+#include "fx/master/Chain.h"
 #include "processor/PatternWorker.h"
 #include "processor/ProcessorGraph.h"
 #include "processor/PluginProcessor.h"
@@ -180,6 +181,8 @@ TEST (Processor, PrepareToPlayEdges)
         EXPECT_EQ (p.fadeKeySumRight[7], p.fadeBuffers.data() + 31 * c.frames);
         EXPECT_FALSE (p.fadeFrontCopied);
         EXPECT_EQ (p.renderPool->periodMicros.load(), c.periodMicros);
+        EXPECT_EQ (p.masterScratchLeft.size(), std::max<std::size_t> (8192, c.frames));
+        EXPECT_EQ (p.masterChain->sampleRate, c.graphRate);
         EXPECT_FALSE (p.renderPool->isParallel());
     }
     p.releaseResources();
