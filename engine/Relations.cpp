@@ -42,6 +42,8 @@ unsigned Relations::head (unsigned track) const noexcept
     if (track >= kTracks)
         return track;
     unsigned at = track;
+    unsigned seen = 1u << track;
+    unsigned lowest = track;
     for (unsigned hop = 0; hop < kTracks; ++hop)
     {
         int before = -1;
@@ -49,7 +51,11 @@ unsigned Relations::head (unsigned track) const noexcept
             if (follower (k) == (int) at)
                 before = (int) k;
         if (before < 0)
-            break;
+            return at;
+        if ((seen & (1u << before)) != 0)
+            return lowest; // links that close a ring: every track agrees the lowest starts it
+        seen |= 1u << before;
+        lowest = std::min (lowest, (unsigned) before);
         at = (unsigned) before;
     }
     return at;

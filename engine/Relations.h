@@ -35,7 +35,8 @@ public:
     bool linked (unsigned track) const noexcept;
     // Whether any track links.
     bool anyLinked() const noexcept;
-    // The first track of the track's chain, following links backwards at most eight times.
+    // The first track of the track's chain, following links backwards at most eight
+    // times; of links that close a ring, the lowest track of the ring.
     unsigned head (unsigned track) const noexcept;
     // The track's turn in its chain; all zero for a track above 7 or outside any chain.
     Slot slot (unsigned track) const noexcept;
