@@ -42,8 +42,16 @@ void Shell::feedTakers (float* const* left, float* const* right, unsigned n) noe
             if (g == 0.0f && wanted == 0.0f)
                 continue;
 
+            // In single precision the gain would stall a few millionths short
+            // of its target; where a step no longer moves it, it arrives.
             const auto step = [&] () noexcept {
-                g = std::abs (wanted - g) < 1e-6f ? wanted : g + (wanted - g) * smoothing;
+                if (std::abs (wanted - g) < 1e-6f)
+                {
+                    g = wanted;
+                    return;
+                }
+                const float next = g + (wanted - g) * smoothing;
+                g = next == g ? wanted : next;
             };
 
             if (tracks[e].continuous())

@@ -254,7 +254,7 @@ void Track::setSampleMode (unsigned mode, bool chopHits) noexcept
     for (auto& s : slots)
         if (auto* sampler = dynamic_cast<sample::Sampler*> (s.get()))
         {
-            sampler->mode = (std::int32_t) std::min (mode, 9u);
+            sampler->mode = (sample::Sampler::Mode) std::min (mode, 9u);
             sampler->hits = chopHits;
         }
 }

@@ -7,9 +7,10 @@
 // once it is silent. The slot sets active, restarts age when it switches the
 // guest off, sets the level target (its tail rescaling) and the constants.
 //
-// Engine needs process(inL, inR, outL, outR, n) overwriting its outputs,
-// tailAudible() const and setClock(frame). Everything runs on the slot's
-// thread; the buffers are members, so nothing allocates.
+// Engine needs process(inL, inR, outL, outR, n) overwriting its outputs and
+// tailAudible() const; an engine with setClock(frame) gets the guest's clock.
+// Everything runs on the slot's thread; the buffers are members, so nothing
+// allocates.
 
 #include "fx/delay/Handover.h"
 
@@ -64,8 +65,9 @@ struct Guest
             inputGain = 0.0f;
             return;
         }
-        if (clockDriven)
-            engine->setClock (static_cast<long long> (c));
+        if constexpr (requires (Engine& e) { e.setClock (0LL); })
+            if (clockDriven)
+                engine->setClock (static_cast<long long> (c));
 
         const float* l = inL;
         const float* r = inR;

@@ -12,6 +12,18 @@ constexpr std::array<float, kKnobs> g_defaults { 0.8f, 0.8f, 0.0f, 0.5f, 0.0f, 0
 inline float finite (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 } // namespace
 
+const char* modeName (Mode mode) noexcept
+{
+    switch (mode)
+    {
+        case Mode::XFADE: return "XFADE";
+        case Mode::A_TO_B: return "A>B";
+        case Mode::B_TO_A: return "B>A";
+        case Mode::ALT: return "ALT";
+        default: return "STACK";
+    }
+}
+
 float knobDefault (unsigned knob) noexcept
 {
     return knob < kKnobs ? g_defaults[knob] : 0.0f;

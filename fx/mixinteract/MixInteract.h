@@ -13,6 +13,23 @@ namespace qv::fx::mixinteract
 {
 constexpr unsigned kKnobs = 8;
 
+// How the synth and the sample meet. Stored as a knob value, so never renumbered.
+enum class Mode : std::uint8_t
+{
+    STACK = 0,
+    XFADE = 1,
+    A_TO_B = 2,
+    B_TO_A = 3,
+    ALT = 4
+};
+
+// "STACK", "XFADE", "A>B", "B>A", "ALT"; "STACK" for any other value.
+const char* modeName (Mode mode) noexcept;
+
+// The knob offsets of the combiner in the order its panel shows them:
+// SYNTH, SAMPLE, SYN PAN, SMP PAN, MODE, BALANCE, HANDOF, INTERAC.
+inline constexpr std::array<unsigned, kKnobs> g_shownOrder { 1, 0, 5, 6, 2, 3, 4, 7 };
+
 // The default position of a combiner knob (0..7); 0 above 7.
 float knobDefault (unsigned knob) noexcept;
 

@@ -14,6 +14,7 @@
 #include "engine/machines/compact/NordFm.h"
 
 #include "AllocationCounter.h"
+#include "VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,13 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <set>
-#include <string>
 #include <vector>
 
 namespace
 {
 using namespace engine;
+using voicetest::frequencyOf;
+using voicetest::make;
 
 constexpr float kRate = 48000.0f;
 
@@ -51,13 +52,6 @@ const SynthCase g_synths[] = {
     { 1014, "SWAVE-ENS", true, 5, false }, { 1008, "FM+", true, 5, false },   { 1032, "DPRO-DDRW", true, 7, false },
     { 1033, "DPRO-DENS", true, 7, false }, { 2203, "PX-FM", false, 4, false },
 };
-
-std::unique_ptr<Machine> make (std::uint16_t id, float rate = kRate)
-{
-    auto machine = createMachine (id, 0);
-    machine->setSampleRate (rate);
-    return machine;
-}
 
 template <typename T>
 T& as (Machine& machine)
@@ -87,23 +81,6 @@ float peakOf (const std::vector<float>& v, std::size_t from = 0, std::size_t to 
 bool finite (const std::vector<float>& v)
 {
     return std::all_of (v.begin(), v.end(), [] (float x) { return std::isfinite (x); });
-}
-
-// The frequency of a steady tone from its rising zero crossings over a window.
-double frequencyOf (const std::vector<float>& signal, std::size_t from, std::size_t to, double rate)
-{
-    std::size_t first = 0, last = 0, crossings = 0;
-    for (std::size_t i = from + 1; i < to; ++i)
-    {
-        if (signal[i - 1] <= 0.0f && signal[i] > 0.0f)
-        {
-            if (crossings == 0)
-                first = i;
-            last = i;
-            ++crossings;
-        }
-    }
-    return crossings < 2 ? 0.0 : (double) (crossings - 1) * rate / (double) (last - first);
 }
 
 float coefficient (Machine& machine, const char* name)
@@ -149,18 +126,7 @@ TEST (CompactSynthVoices, PanelsNamesRolesAndDefaults)
         EXPECT_STREQ (infos[0].name, c.first);
         EXPECT_STREQ (infos[2].name, c.third);
         EXPECT_STREQ (infos[7].name, c.last);
-        std::set<std::string> names;
-        for (unsigned k = 0; k < kKnobsPerPanel; ++k)
-        {
-            ASSERT_NE (infos[k].help, nullptr);
-            names.insert (infos[k].name);
-            for (unsigned value : { 0u, 64u, 127u })
-            {
-                EXPECT_TRUE (std::isfinite (format::physical (infos[k], (std::uint8_t) value)));
-                EXPECT_FALSE (format::text (infos[k], (std::uint8_t) value).empty());
-            }
-        }
-        EXPECT_EQ (names.size(), kKnobsPerPanel) << "knob names repeat";
+        voicetest::expectReadablePanel (infos);
         EXPECT_TRUE (machine->pitched());
         EXPECT_EQ (machine->releasesAtGate(), c.id >= 1004 && c.id <= 1033);
     }

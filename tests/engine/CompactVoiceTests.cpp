@@ -12,6 +12,7 @@
 #include "engine/machines/compact/VodHat.h"
 
 #include "AllocationCounter.h"
+#include "VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,14 @@
 #include <cmath>
 #include <memory>
 #include <random>
-#include <set>
-#include <string>
 #include <vector>
 
 namespace
 {
 using namespace engine;
+using voicetest::frequencyOf;
+using voicetest::make;
+using voicetest::Stereo;
 
 struct VoiceCase
 {
@@ -40,33 +42,6 @@ const VoiceCase g_voices[] = {
     { 2006, "MODAL", true, true },   { 2007, "PULSE", true, false },   { 2008, "MEMBRANE", true, true },
     { 16, "VOD-BD", true, true },    { 28, "VOD-B2", true, true },     { 19, "VOD-CP", false, true },
     { 24, "VOD-CY", true, true },
-};
-
-std::unique_ptr<Machine> make (std::uint16_t id, float rate = 48000.0f)
-{
-    auto machine = createMachine (id, 0);
-    machine->setSampleRate (rate);
-    return machine;
-}
-
-struct Stereo
-{
-    std::vector<float> left, right;
-
-    float peak (std::size_t from = 0, std::size_t to = SIZE_MAX) const
-    {
-        float p = 0.0f;
-        for (std::size_t i = from; i < std::min (to, left.size()); ++i)
-            p = std::max ({ p, std::fabs (left[i]), std::fabs (right[i]) });
-        return p;
-    }
-    bool finite() const
-    {
-        for (std::size_t i = 0; i < left.size(); ++i)
-            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
-                return false;
-        return true;
-    }
 };
 
 // Renders in host-sized blocks.
@@ -86,23 +61,6 @@ Stereo hit (std::uint16_t id, const Knobs8& knobs, float velocity, unsigned fram
     auto machine = make (id, rate);
     machine->trigger (knobs, velocity);
     return render (*machine, frames);
-}
-
-// The frequency of a steady tone from its rising zero crossings over a window.
-double frequencyOf (const std::vector<float>& signal, std::size_t from, std::size_t to, double rate)
-{
-    std::size_t first = 0, last = 0, crossings = 0;
-    for (std::size_t i = from + 1; i < to; ++i)
-    {
-        if (signal[i - 1] <= 0.0f && signal[i] > 0.0f)
-        {
-            if (crossings == 0)
-                first = i;
-            last = i;
-            ++crossings;
-        }
-    }
-    return crossings < 2 ? 0.0 : (double) (crossings - 1) * rate / (double) (last - first);
 }
 
 TEST (CompactVoicePanel, EightDistinctKnobsWithTheirDefaultsAndRoles)
@@ -136,19 +94,7 @@ TEST (CompactVoicePanel, EightDistinctKnobsWithTheirDefaultsAndRoles)
         const ParamInfo* infos = machine->paramInfos();
         EXPECT_STREQ (infos[0].name, c.firstKnob);
         EXPECT_STREQ (infos[7].name, c.lastKnob);
-        std::set<std::string> names;
-        for (unsigned k = 0; k < kKnobsPerPanel; ++k)
-        {
-            ASSERT_NE (infos[k].name, nullptr);
-            ASSERT_NE (infos[k].help, nullptr);
-            names.insert (infos[k].name);
-            for (unsigned value : { 0u, 64u, 127u })
-            {
-                EXPECT_TRUE (std::isfinite (format::physical (infos[k], (std::uint8_t) value)));
-                EXPECT_FALSE (format::text (infos[k], (std::uint8_t) value).empty());
-            }
-        }
-        EXPECT_EQ (names.size(), kKnobsPerPanel) << "knob names repeat";
+        voicetest::expectReadablePanel (infos);
     }
 
     // knobs read through their break points

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "VoiceTestSupport.h"
 
 #include "engine/MachineFactory.h"
 #include "engine/machines/drums/Kick.h"
@@ -25,26 +26,7 @@ constexpr float kVelocity100 = 100.0f / 127.0f;
 constexpr std::uint8_t kCircuit = 7, kPunch = 20, kModal = 34, kFm = 48, kAdditive = 62, kHybrid = 76, kVod = 90, kPi = 104,
                        kMono = 120;
 
-struct Rendered
-{
-    std::vector<float> left, right;
-
-    float peak() const
-    {
-        float p = 0.0f;
-        for (std::size_t i = 0; i < left.size(); ++i)
-            p = std::max ({ p, std::fabs (left[i]), std::fabs (right[i]) });
-        return p;
-    }
-
-    bool finite() const
-    {
-        for (std::size_t i = 0; i < left.size(); ++i)
-            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
-                return false;
-        return true;
-    }
-};
+using Rendered = voicetest::Stereo;
 
 Rendered render (Kick& kick, unsigned frames, unsigned block = 256)
 {

@@ -30,7 +30,8 @@ enum Kind : std::uint16_t
     midi = 109,      // a MIDI-out machine that claims to sound
     wide = 110,      // three panels, sustains, takes audio-rate modulation on knob 0
     selfTuned = 111, // tunes itself
-    shaped = 112     // velocity shapes its own tone
+    shaped = 112,    // velocity shapes its own tone
+    square = 113     // renders a square wave at its note while sounding
 };
 
 inline int g_flakyLeft = 0;
@@ -83,14 +84,20 @@ struct Voice : engine::Machine
     void render (float* left, float* right, unsigned frames) override
     {
         rendered += frames;
+        if (renderCalls < calls.size())
+            calls[renderCalls] = { frames, audioRateIn != nullptr };
+        ++renderCalls;
+        if (audioRateIn != nullptr && audioRateIn->present.test (0))
+            lastModulation = audioRateIn->buffers[0][frames - 1];
         if (! on && ! (testKind == drone && ! sleeping))
             return;
         for (unsigned i = 0; i < frames; ++i)
         {
             float v = level;
-            if (testKind == sine)
+            if (testKind == sine || testKind == square)
             {
-                v = level * (float) std::sin (phase);
+                const float s = (float) std::sin (phase);
+                v = testKind == sine ? level * s : (s >= 0.0f ? level : -level);
                 phase += 2.0 * 3.141592653589793 * 440.0 * std::exp2 ((note - 69) / 12.0) / sampleRate;
             }
             left[i] += v;
@@ -141,8 +148,6 @@ struct Voice : engine::Machine
         on = true;
         lastVelocity = velocity;
         ++triggers;
-        if (audioRateIn != nullptr)
-            ++modulatedRenders;
     }
 
     std::uint16_t testKind;
@@ -158,7 +163,7 @@ struct Voice : engine::Machine
     engine::Wide pushed {};
     engine::WideSet held;
     float lastVelocity = 0.0f;
-    int triggers = 0, silences = 0, releases = 0, kills = 0, pushes = 0, mutes = 0, modulatedRenders = 0;
+    int triggers = 0, silences = 0, releases = 0, kills = 0, pushes = 0, mutes = 0;
     bool lastMute = false;
     float lastMuteSeconds = -1.0f;
     std::uint64_t rendered = 0;
@@ -166,6 +171,14 @@ struct Voice : engine::Machine
     unsigned tagged = 0;
     std::array<unsigned, 64> released {};
     unsigned gateReleases = 0;
+    struct Call
+    {
+        unsigned frames;
+        bool modulated;
+    };
+    std::array<Call, 64> calls {};
+    unsigned renderCalls = 0;
+    float lastModulation = 0.0f;
 };
 
 // A MIDI-out machine that says it sounds, to show that machine changes leave it out of the fade.
@@ -194,6 +207,7 @@ inline std::unique_ptr<engine::Machine> make (std::uint16_t kind, engine::Flavou
         case gated:
         case tuned:
         case sine:
+        case square:
         case wide:
         case selfTuned:
         case shaped:

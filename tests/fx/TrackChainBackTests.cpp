@@ -571,7 +571,7 @@ TEST (TrackChainBack, BleedPiecesMatchTheWholeBackHalf)
         }
         pieces->processBackFromReverb (preL.data(), preR.data(), cutL.data(), cutR.data(), noBleed.data(),
                                        noBleed.data(), piecesL.data(), piecesR.data(), kBlock, nullptr, piece);
-        EXPECT_EQ (pieces->reverb.nimbus.clock, static_cast<std::uint64_t> (piece.clock));
+        EXPECT_EQ (pieces->reverb.nimbus.clock, static_cast<std::uint64_t> (piece.clock + kBlock));
         EXPECT_TRUE (pieces->reverb.nimbus.clockDriven);
     }
     EXPECT_EQ (wholeL, piecesL);
@@ -580,7 +580,7 @@ TEST (TrackChainBack, BleedPiecesMatchTheWholeBackHalf)
     EXPECT_EQ (whole->hurryCountdown, pieces->hurryCountdown);
     EXPECT_EQ (whole->stageGain, pieces->stageGain);
     EXPECT_EQ (whole->delay.live[2].clock, 1512u + kBlock);
-    EXPECT_EQ (whole->reverb.nimbus.clock, 1512u);
+    EXPECT_EQ (whole->reverb.nimbus.clock, 1512u + kBlock);
 
     // After processBack the sends were marked not started, so the next piece
     // starts each send at its target without a glide.
@@ -617,7 +617,7 @@ TEST (TrackChainBack, ViewReachesTheStagesThatListen)
 
     EXPECT_EQ (chain->delay.view.tracks, feeds.data());
     EXPECT_EQ (chain->delay.view.offset, 16u);
-    EXPECT_EQ (chain->reverb.view.self, 3u);
+    EXPECT_TRUE (chain->reverb.view.empty()) << "the reverb forgets the view once its block is done";
     EXPECT_EQ (chain->reverb.viewFrames, kBlock) << "restarted at 0, then read for the block";
     EXPECT_EQ (chain->motion.interaction.tracks, feeds.data());
     for (const auto& lane : chain->shape.lanes)

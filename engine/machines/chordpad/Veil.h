@@ -1,12 +1,8 @@
 #pragma once
 
-// The "VEIL" machine.
-//
-// For now a silent stand-in: it names itself, describes its knob panel and
-// ignores trigs, so that tracks, presets and editors can already hold it while
-// its sound is being built.
+// The "VEIL" machine, for now a silent stand-in (engine/machines/StandIn.h).
 
-#include "engine/Machine.h"
+#include "engine/machines/StandIn.h"
 
 #include <memory>
 #include <utility>
@@ -20,21 +16,15 @@ class SamplePool;
 
 namespace veil
 {
-class Veil : public Machine
+class Veil : public standin::Silent<Machine, standin::g_chordPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
-    void setSampleRate (float newSampleRate) override { sampleRate = newSampleRate; }
-    void trigger (const Knobs8&, float) override {}
-    bool audible() const override { return false; }
-    void silence() override {}
 
     // The project's sample pool; given by the track off the audio thread.
     void setPool (std::shared_ptr<const sample::SamplePool> newPool) { pool = std::move (newPool); }
 
     std::shared_ptr<const sample::SamplePool> pool;
-    float sampleRate = 48000.0f;
 };
 } // namespace veil
 } // namespace engine

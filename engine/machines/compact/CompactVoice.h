@@ -19,5 +19,28 @@ public:
     bool pitched() const override { return true; }
     bool sustains() const override { return true; }
 };
+
+// Fills the head of a struck voice's view: whether it sounds, its note (also as
+// the pitch), the velocity it was struck with and its age. Answers `sounding`.
+inline bool viewHead (Machine::VoiceView& view, bool sounding, std::uint8_t note, float velocity,
+                      std::uint64_t samplesSinceTrigger, float sampleRate) noexcept
+{
+    view.sounding = sounding ? 1u : 0u;
+    view.note = note;
+    view.velocity = velocity;
+    view.age = (float) ((double) samplesSinceTrigger / sampleRate);
+    view.pitch = (float) note;
+    return sounding;
+}
+
+// A compact drum voice whose factory presets are its kind's short list of named
+// drum sounds (drums/DrumPresets.h), laid over its wide defaults.
+class DrumPresetVoice : public CompactVoice
+{
+public:
+    unsigned factoryPresetCount() const override;
+    const char* factoryPresetName (unsigned index) const override;
+    Wide factoryPreset (unsigned index) const override;
+};
 } // namespace voice
 } // namespace engine

@@ -1,7 +1,5 @@
 #include "engine/machines/compact/DrumsMembrane.h"
 
-#include "engine/machines/drums/DrumPresets.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -33,18 +31,6 @@ const float g_ratioBase[5] = { 0.0f, 0.6717463f, 1.094236f, 1.1984942f, 1.544485
 
 // Velocity 100 of 127 leaves the air at its knob level.
 constexpr float kUnityVelocity = 0.78740156f;
-
-void resonate (Membrane::Mode& mode, float drive) noexcept
-{
-    float re = (mode.cosW * mode.re - mode.sinW * mode.im) * mode.radius + drive;
-    float im = (mode.sinW * mode.re + mode.cosW * mode.im) * mode.radius;
-    if (std::fabs (re) < 1e-20f)
-        re = 0.0f;
-    if (std::fabs (im) < 1e-20f)
-        im = 0.0f;
-    mode.re = re;
-    mode.im = im;
-}
 } // namespace
 
 Membrane::Membrane (Flavour newFlavour) : flavour (newFlavour)
@@ -69,21 +55,6 @@ Knobs8 Membrane::defaults() const
     return { 64, 64, 48, 48, 40, 64, 32, 40 };
 }
 
-unsigned Membrane::factoryPresetCount() const
-{
-    return drumpresets::count (kind);
-}
-
-const char* Membrane::factoryPresetName (unsigned index) const
-{
-    return drumpresets::name (kind, index);
-}
-
-Wide Membrane::factoryPreset (unsigned index) const
-{
-    return drumpresets::preset (kind, index, wideDefaults());
-}
-
 void Membrane::setSampleRate (float newSampleRate)
 {
     sampleRate = voice::safeRate (newSampleRate);
@@ -95,8 +66,7 @@ void Membrane::setSampleRate (float newSampleRate)
     followerCoefficient = std::exp (-voice::kTwoPi * std::clamp (std::min (0.49f * sr, 25.0f), 20.0f, 25.0f) / sr);
     follower = 0.0f;
     dc.setRate (sr);
-    quietLimit = (std::uint32_t) std::floor (0.02f * sr);
-    fadeStep = 1.0f / std::max (0.002f * sr, 1.0f);
+    quietEnd.setRate (sr);
     exciterNoiseGain = airNoiseGain = voice::noiseGain (sr);
     exciterNoise.seed (0x6E2B91D5u);
     airNoise.seed (0x91F3C20Bu);
@@ -104,7 +74,7 @@ void Membrane::setSampleRate (float newSampleRate)
 
 void Membrane::trigger (const Knobs8& knobs, float velocity)
 {
-    const bool sounding = audible() && ! released;
+    const bool sounding = audible() && ! quietEnd.released;
     const float sr = sampleRate;
     const float tight = voice::unit (knobs[1]);
     const float beta = voice::unit (knobs[2]);
@@ -179,10 +149,7 @@ void Membrane::trigger (const Knobs8& knobs, float velocity)
         airAttacking = false;
         airCounter = 0;
         dc.clear();
-        quietCount = 0;
-        fade = 1.0f;
-        released = false;
-        ended = false;
+        quietEnd.start();
     }
 
     exciterNoise.restart();
@@ -213,7 +180,7 @@ void Membrane::retune() noexcept
 void Membrane::renderMono (float* out, unsigned frames)
 {
     // Once ended the output is multiplied by 0, and a trigger clears the resonators.
-    if (ended)
+    if (quietEnd.ended)
     {
         peak = 0.0f;
         heldPeak *= std::exp (-(float) frames / (0.05f * sampleRate));
@@ -244,10 +211,10 @@ void Membrane::renderMono (float* out, unsigned frames)
         float sum = 0.0f;
         for (Mode& mode : head)
         {
-            resonate (mode, u);
+            mode.next (u);
             sum += mode.amplitude * mode.im;
         }
-        resonate (shell, u);
+        shell.next (u);
         const float headOut = outputGain * (sum + shellLevel * shell.im);
 
         breathA.process (airNoiseGain * airNoise.next());
@@ -282,32 +249,19 @@ void Membrane::renderMono (float* out, unsigned frames)
         }
         const bool airAudible = airLevel > 0.0f && airEnvelope > 0.000001f;
 
-        if (! ended)
+        if (! quietEnd.ended)
         {
             float energy = 0.0f;
             for (const Mode& mode : head)
-                energy += std::fabs (mode.amplitude) * std::sqrt (mode.re * mode.re + mode.im * mode.im);
-            energy += std::fabs (shellLevel) * std::sqrt (shell.re * shell.re + shell.im * shell.im);
+                energy += std::fabs (mode.amplitude) * mode.magnitude();
+            energy += std::fabs (shellLevel) * shell.magnitude();
             energy *= outputGain;
-            if (energy > 0.00001f || airAudible || exciting)
-                quietCount = 0;
-            else if (++quietCount >= quietLimit)
-                released = true;
-            if (released)
-            {
-                fade -= fadeStep;
-                if (fade <= 0.0f)
-                {
-                    fade = 0.0f;
-                    ended = true;
-                }
-            }
+            quietEnd.next (energy > 0.00001f || airAudible || exciting);
         }
 
         air = airEnvelope * airLevel;
         const float y = std::tanh ((breath + rattleOut) * air + headOut);
-        const float q = ended ? 0.0f : voice::clamp01 (fade);
-        const float output = voice::softLimit (dc.process (y)) * q * q * (3.0f - 2.0f * q);
+        const float output = quietEnd.apply (voice::softLimit (dc.process (y)));
         blockPeak = std::max (blockPeak, std::fabs (output));
         out[i] += output;
     }
@@ -318,12 +272,7 @@ void Membrane::renderMono (float* out, unsigned frames)
 
 bool Membrane::voiceView (VoiceView& view) const
 {
-    const bool sounding = audible();
-    view.sounding = sounding ? 1u : 0u;
-    view.note = note;
-    view.velocity = triggerVelocity;
-    view.age = (float) ((double) samplesSinceTrigger / sampleRate);
-    view.pitch = (float) note;
+    const bool sounding = voice::viewHead (view, audible(), note, triggerVelocity, samplesSinceTrigger, sampleRate);
     const bool exciting = exciterPosition < exciterLength;
     if (sounding)
     {

@@ -22,17 +22,12 @@ extern const ParamPoint g_membraneTune[5];
 extern const ParamPoint g_membraneStrike[3];
 extern const ParamPoint g_membraneDecay[5];
 
-class Membrane : public voice::CompactVoice
+class Membrane : public voice::DrumPresetVoice
 {
 public:
-    // A decaying complex resonator.
-    struct Mode
+    // One of the head's modes, or the shell.
+    struct Mode : voice::Resonator
     {
-        float re = 0.0f;
-        float im = 0.0f;
-        float cosW = 1.0f;
-        float sinW = 0.0f;
-        float radius = 0.0f;
         float frequency = 0.0f;
         float t60 = 0.0f;      // seconds
         float amplitude = 0.0f;
@@ -44,17 +39,14 @@ public:
     const ParamInfo* paramInfos() const override;
     void setSampleRate (float newSampleRate) override;
     void trigger (const Knobs8& knobs, float velocity) override;
-    bool audible() const override { return ! ended; }
-    void silence() override { released = true; }
+    bool audible() const override { return ! quietEnd.ended; }
+    void silence() override { quietEnd.released = true; }
     void renderMono (float* out, unsigned frames) override;
     void setNote (std::uint8_t newNote) override { note = newNote; }
     Knobs8 defaults() const override;
     bool tunedByNote() const override { return true; }
     bool takesFree() const override { return true; }
     RoleHint roleHint() const override { return RoleHint::Membrane; }
-    unsigned factoryPresetCount() const override;
-    const char* factoryPresetName (unsigned index) const override;
-    Wide factoryPreset (unsigned index) const override;
     bool voiceView (VoiceView& view) const override;
 
     Flavour flavour;
@@ -94,12 +86,7 @@ public:
     float outputGain = 0.35f;
     std::uint32_t retuneCounter = 0;
     voice::DcBlocker dc;
-    std::uint32_t quietCount = 0;
-    std::uint32_t quietLimit = 882;
-    float fade = 0.0f;
-    float fadeStep = 1.0f;
-    bool released = true;
-    bool ended = true;
+    voice::QuietEnd quietEnd;
     float peak = 0.0f;
     float heldPeak = 0.0f;
     std::uint64_t samplesSinceTrigger = 0;

@@ -1,7 +1,5 @@
 #include "engine/machines/compact/DrumsMetal.h"
 
-#include "engine/machines/drums/DrumPresets.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -45,21 +43,6 @@ const char* Metal::name() const
 const ParamInfo* Metal::paramInfos() const
 {
     return g_knobs;
-}
-
-unsigned Metal::factoryPresetCount() const
-{
-    return drumpresets::count (kind);
-}
-
-const char* Metal::factoryPresetName (unsigned index) const
-{
-    return drumpresets::name (kind, index);
-}
-
-Wide Metal::factoryPreset (unsigned index) const
-{
-    return drumpresets::preset (kind, index, wideDefaults());
 }
 
 void Metal::setSampleRate (float newSampleRate)
@@ -235,12 +218,7 @@ void Metal::renderMono (float* out, unsigned frames)
 
 bool Metal::voiceView (VoiceView& view) const
 {
-    const bool sounding = audible();
-    view.sounding = sounding ? 1u : 0u;
-    view.note = note;
-    view.velocity = triggerVelocity;
-    view.age = (float) ((double) samplesSinceTrigger / sampleRate);
-    view.pitch = (float) note;
+    const bool sounding = voice::viewHead (view, audible(), note, triggerVelocity, samplesSinceTrigger, sampleRate);
     if (sounding)
     {
         view.level = voice::clamp01 (envelope.level);

@@ -16,7 +16,7 @@ namespace engine
 {
 namespace drums
 {
-class Metal : public voice::CompactVoice
+class Metal : public voice::DrumPresetVoice
 {
 public:
     explicit Metal (Flavour newFlavour);
@@ -32,9 +32,6 @@ public:
     bool tunedByNote() const override { return true; }
     bool takesFree() const override { return true; }
     RoleHint roleHint() const override { return RoleHint::Hat; }
-    unsigned factoryPresetCount() const override;
-    const char* factoryPresetName (unsigned index) const override;
-    Wide factoryPreset (unsigned index) const override;
     bool voiceView (VoiceView& view) const override;
 
     Flavour flavour;

@@ -53,15 +53,14 @@ void Modal::setSampleRate (float newSampleRate)
         mode.re = mode.im = 0.0f;
     mallet.sampleRate = sampleRate;
     dc.setRate (sampleRate);
-    quietLimit = (std::uint32_t) std::floor (0.02f * sampleRate);
-    fadeStep = 1.0f / std::max (0.002f * sampleRate, 1.0f);
+    quietEnd.setRate (sampleRate);
     noiseGain = voice::noiseGain (sampleRate);
     noise.seed (0x3AC9F157u);
 }
 
 void Modal::trigger (const Knobs8& knobs, float velocity)
 {
-    const bool sounding = audible() && ! released;
+    const bool sounding = audible() && ! quietEnd.released;
     const float sr = sampleRate;
     const float matter = voice::unit (knobs[1]);
     const float modeCount = voice::unit (knobs[2]);
@@ -129,10 +128,7 @@ void Modal::trigger (const Knobs8& knobs, float velocity)
             mode.re = mode.im = 0.0f;
         mallet.clear();
         dc.clear();
-        quietCount = 0;
-        fade = 1.0f;
-        released = false;
-        ended = false;
+        quietEnd.start();
     }
 
     noise.restart();
@@ -142,7 +138,7 @@ void Modal::trigger (const Knobs8& knobs, float velocity)
 void Modal::renderMono (float* out, unsigned frames)
 {
     // Once ended the output is multiplied by 0, and a trigger clears the modes.
-    if (ended)
+    if (quietEnd.ended)
         return;
 
     for (unsigned i = 0; i < frames; ++i)
@@ -162,42 +158,16 @@ void Modal::renderMono (float* out, unsigned frames)
         float energy = 0.0f;
         for (Mode& mode : modes)
         {
-            float re = (mode.cosW * mode.re - mode.sinW * mode.im) * mode.radius + u;
-            float im = (mode.sinW * mode.re + mode.cosW * mode.im) * mode.radius;
-            if (std::fabs (re) < 1e-20f)
-                re = 0.0f;
-            if (std::fabs (im) < 1e-20f)
-                im = 0.0f;
-            mode.re = re;
-            mode.im = im;
-            sum += mode.amplitude * im;
-            energy += std::fabs (mode.amplitude) * std::sqrt (re * re + im * im);
+            mode.next (u);
+            sum += mode.amplitude * mode.im;
+            energy += std::fabs (mode.amplitude) * mode.magnitude();
         }
 
-        if (! ended)
-        {
-            if (outputGain * energy > 0.00001f || exciting)
-            {
-                quietCount = 0;
-            }
-            else if (++quietCount >= quietLimit)
-            {
-                released = true;
-            }
-            if (released)
-            {
-                fade -= fadeStep;
-                if (fade <= 0.0f)
-                {
-                    fade = 0.0f;
-                    ended = true;
-                }
-            }
-        }
+        if (! quietEnd.ended)
+            quietEnd.next (outputGain * energy > 0.00001f || exciting);
 
         const float y = std::tanh (1.1f * outputGain * sum) / 1.1f;
-        const float q = ended ? 0.0f : voice::clamp01 (fade);
-        out[i] += voice::softLimit (dc.process (y)) * q * q * (3.0f - 2.0f * q);
+        out[i] += quietEnd.apply (voice::softLimit (dc.process (y)));
     }
 }
 } // namespace drums

@@ -25,14 +25,8 @@ extern const ParamPoint g_modalDecay[5];
 class Modal : public voice::CompactVoice
 {
 public:
-    // A decaying complex resonator: each sample the state turns by w and shrinks by r.
-    struct Mode
+    struct Mode : voice::Resonator
     {
-        float re = 0.0f;
-        float im = 0.0f;
-        float cosW = 1.0f;
-        float sinW = 0.0f;
-        float radius = 0.0f;
         float amplitude = 0.0f;
     };
 
@@ -42,8 +36,8 @@ public:
     const ParamInfo* paramInfos() const override;
     void setSampleRate (float newSampleRate) override;
     void trigger (const Knobs8& knobs, float velocity) override;
-    bool audible() const override { return ! ended; }
-    void silence() override { released = true; }
+    bool audible() const override { return ! quietEnd.ended; }
+    void silence() override { quietEnd.released = true; }
     void renderMono (float* out, unsigned frames) override;
     Knobs8 defaults() const override;
     bool tunedByNote() const override { return true; }
@@ -62,12 +56,7 @@ public:
     float noiseGain = 1.0f;
     float outputGain = 0.44f;
     voice::DcBlocker dc;
-    std::uint32_t quietCount = 0;
-    std::uint32_t quietLimit = 882;
-    float fade = 0.0f;
-    float fadeStep = 1.0f;
-    bool released = true;
-    bool ended = true;
+    voice::QuietEnd quietEnd;
 };
 } // namespace drums
 } // namespace engine

@@ -147,12 +147,7 @@ void Pulse::renderMono (float* out, unsigned frames)
 
 bool Pulse::voiceView (VoiceView& view) const
 {
-    const bool sounding = audible();
-    view.sounding = sounding ? 1u : 0u;
-    view.note = note;
-    view.velocity = triggerVelocity;
-    view.age = (float) ((double) samplesSinceTrigger / sampleRate);
-    view.pitch = (float) note;
+    const bool sounding = voice::viewHead (view, audible(), note, triggerVelocity, samplesSinceTrigger, sampleRate);
     if (sounding)
     {
         view.level = voice::clamp01 (envelope.level);

@@ -1,10 +1,7 @@
 #include "engine/machines/compact/EfmFm.h"
 
-#include "engine/machines/drums/DrumPresets.h"
-
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace engine
 {
@@ -13,33 +10,6 @@ namespace efm
 namespace
 {
 const char* const g_names[] = { "EFM-SD", "EFM-XT", "EFM-HH" };
-
-constexpr float kLn10 = 2.302585093f;
-
-ParamInfo knob (const char* name, const char* help, ParamUnit unit, float min, float max, ParamCurve curve)
-{
-    ParamInfo info;
-    info.name = name;
-    info.help = help;
-    info.unit = unit;
-    info.min = min;
-    info.max = max;
-    info.curve = curve;
-    if (unit == ParamUnit::Ratio)
-        info.decimals = 2;
-    return info;
-}
-
-// A lo/hi pair is usable when both ends are positive and far enough apart.
-bool usable (float lo, float hi, float ratio) noexcept
-{
-    return lo > 0.0f && hi > 0.0f && hi / lo >= ratio;
-}
-
-float fraction (float x) noexcept
-{
-    return x - std::floor (x);
-}
 } // namespace
 
 float holdMsFor (std::uint8_t holdByte) noexcept
@@ -121,8 +91,7 @@ Fm::Fm (Kind newKind, Flavour newFlavour) : voiceKind (newKind), flavour (newFla
 
 const char* Fm::name() const
 {
-    const auto index = static_cast<std::size_t> (voiceKind);
-    return index < std::size (g_names) ? g_names[index] : g_names[0];
+    return voice::kindName (g_names, voiceKind);
 }
 
 RoleHint Fm::roleHint() const
@@ -134,21 +103,6 @@ RoleHint Fm::roleHint() const
         case Kind::Hh: return RoleHint::Hat;
     }
     return RoleHint::Snare;
-}
-
-unsigned Fm::factoryPresetCount() const
-{
-    return drumpresets::count (kind);
-}
-
-const char* Fm::factoryPresetName (unsigned index) const
-{
-    return drumpresets::name (kind, index);
-}
-
-Wide Fm::factoryPreset (unsigned index) const
-{
-    return drumpresets::preset (kind, index, wideDefaults());
 }
 
 std::vector<Coefficient> Fm::coefficients()
@@ -180,19 +134,19 @@ std::vector<Coefficient> Fm::coefficients()
 
 void Fm::check() noexcept
 {
-    if (! usable (pitchLo, pitchHi, 2.5f))
+    if (! voice::usable (pitchLo, pitchHi, 2.5f))
         pitchHi = 4.0f * pitchLo;
-    if (! usable (decayLo, decayHi, 6.0f))
+    if (! voice::usable (decayLo, decayHi, 6.0f))
     {
         decayLo = 8.0f;
         decayHi = 900.0f;
     }
-    if (! usable (ratioLo, ratioHi, 4.0f))
+    if (! voice::usable (ratioLo, ratioHi, 4.0f))
     {
         ratioLo = 0.5f;
         ratioHi = 12.0f;
     }
-    if (! usable (indexDecayLo, indexDecayHi, 5.0f))
+    if (! voice::usable (indexDecayLo, indexDecayHi, 5.0f))
     {
         indexDecayLo = 2.0f;
         indexDecayHi = 400.0f;
@@ -206,14 +160,14 @@ void Fm::check() noexcept
 
 void Fm::describe() noexcept
 {
-    infos[0] = knob ("PITCH", "pitch of the carrier", ParamUnit::Hertz, pitchLo, pitchHi, ParamCurve::Exponential);
-    infos[1] = knob ("DECAY", "how long it rings", ParamUnit::Millis, decayLo, decayHi, ParamCurve::Exponential);
-    infos[2] = knob ("RATIO", "the modulator against the carrier", ParamUnit::Ratio, ratioLo, ratioHi, ParamCurve::Exponential);
-    infos[3] = knob ("INDEX", "how hard it modulates", ParamUnit::Ratio, indexLo, indexHi, ParamCurve::Linear);
-    infos[4] = knob ("IDXDEC", "how fast the index falls", ParamUnit::Millis, indexDecayLo, indexDecayHi, ParamCurve::Exponential);
-    infos[5] = knob ("NOISE", "the noise layer", ParamUnit::Percent, 0.0f, 100.0f * noiseMax, ParamCurve::Linear);
-    infos[6] = knob ("DIRT", "saturation after the voice: warm, then broken up", ParamUnit::Percent, 0.0f, 100.0f * dirtMax, ParamCurve::Linear);
-    infos[7] = knob ("HOLD", "below centre holds the hit before it decays, above centre shortens the decay", ParamUnit::Count, 0.0f, 127.0f, ParamCurve::Linear);
+    infos[0] = voice::rangeKnob ("PITCH", "pitch of the carrier", ParamUnit::Hertz, pitchLo, pitchHi, ParamCurve::Exponential);
+    infos[1] = voice::rangeKnob ("DECAY", "how long it rings", ParamUnit::Millis, decayLo, decayHi, ParamCurve::Exponential);
+    infos[2] = voice::rangeKnob ("RATIO", "the modulator against the carrier", ParamUnit::Ratio, ratioLo, ratioHi, ParamCurve::Exponential);
+    infos[3] = voice::rangeKnob ("INDEX", "how hard it modulates", ParamUnit::Ratio, indexLo, indexHi, ParamCurve::Linear);
+    infos[4] = voice::rangeKnob ("IDXDEC", "how fast the index falls", ParamUnit::Millis, indexDecayLo, indexDecayHi, ParamCurve::Exponential);
+    infos[5] = voice::rangeKnob ("NOISE", "the noise layer", ParamUnit::Percent, 0.0f, 100.0f * noiseMax, ParamCurve::Linear);
+    infos[6] = voice::rangeKnob ("DIRT", "saturation after the voice: warm, then broken up", ParamUnit::Percent, 0.0f, 100.0f * dirtMax, ParamCurve::Linear);
+    infos[7] = voice::rangeKnob ("HOLD", "below centre holds the hit before it decays, above centre shortens the decay", ParamUnit::Count, 0.0f, 127.0f, ParamCurve::Linear);
 }
 
 void Fm::setSampleRate (float newSampleRate)
@@ -261,7 +215,7 @@ void Fm::trigger (const Knobs8& knobs, float velocity)
 
     // amplitude
     const float decayMs = shorten * decayLo * std::pow (decayHi / decayLo, u (1));
-    amp.setFactor (std::exp (-kLn10 / (std::max (decayMs, 0.2f) * 0.001f * sr)));
+    amp.setFactor (std::exp (-voice::kLn10 / (std::max (decayMs, 0.2f) * 0.001f * sr)));
     amp.attackStep = 1.0f / (std::max (attackMs, 0.5f) * 0.001f * sr);
     const auto holdSamples = (std::uint32_t) (sr * holdMs / 1000.0f);
 
@@ -294,8 +248,8 @@ void Fm::trigger (const Knobs8& knobs, float velocity)
     {
         if (startPhase != 0.0f)
         {
-            carrierPhase = fraction (startPhase);
-            modulatorPhase = fraction (startPhase * ratio);
+            carrierPhase = voice::fraction (startPhase);
+            modulatorPhase = voice::fraction (startPhase * ratio);
         }
         else
         {

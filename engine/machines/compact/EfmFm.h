@@ -36,7 +36,7 @@ float holdMsFor (std::uint8_t holdByte) noexcept;
 // HOLD above centre: the factor on the decay time (1 up to 64).
 float decayFactorFor (std::uint8_t holdByte, float holdDepth) noexcept;
 
-class Fm : public voice::CompactVoice
+class Fm : public voice::DrumPresetVoice
 {
 public:
     enum class Kind : std::uint8_t
@@ -58,9 +58,6 @@ public:
     bool tunedByNote() const override { return true; }
     bool takesFree() const override { return true; }
     RoleHint roleHint() const override;
-    unsigned factoryPresetCount() const override;
-    const char* factoryPresetName (unsigned index) const override;
-    Wide factoryPreset (unsigned index) const override;
     std::vector<Coefficient> coefficients() override;
 
     // Repairs coefficient pairs the sound cannot use, after tuning.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace engine
 {
@@ -11,38 +10,6 @@ namespace efm
 namespace
 {
 const char* const g_names[] = { "GND-SW", "GND-PU" };
-
-constexpr float kLn10 = 2.302585093f;
-
-ParamInfo knob (const char* name, const char* help, ParamUnit unit, float min, float max, ParamCurve curve)
-{
-    ParamInfo info;
-    info.name = name;
-    info.help = help;
-    info.unit = unit;
-    info.min = min;
-    info.max = max;
-    info.curve = curve;
-    if (unit == ParamUnit::Ratio)
-        info.decimals = 2;
-    return info;
-}
-
-bool usable (float lo, float hi, float ratio) noexcept
-{
-    return lo > 0.0f && hi > 0.0f && hi / lo >= ratio;
-}
-
-float fraction (float x) noexcept
-{
-    return x - std::floor (x);
-}
-
-// The polyBLEP correction at phase x for the increment i.
-float blep (float x, float i) noexcept
-{
-    return voice::stepCorrection (x, i);
-}
 } // namespace
 
 const ParamPoint Ground::decayPoints[3] = { { 0, 10.0f }, { 64, 65.0f }, { 127, 2000.0f } };
@@ -57,8 +24,7 @@ Ground::Ground (Kind newKind, Flavour newFlavour) : voiceKind (newKind), flavour
 
 const char* Ground::name() const
 {
-    const auto index = static_cast<std::size_t> (voiceKind);
-    return index < std::size (g_names) ? g_names[index] : g_names[0];
+    return voice::kindName (g_names, voiceKind);
 }
 
 std::vector<Coefficient> Ground::coefficients()
@@ -82,14 +48,14 @@ std::vector<Coefficient> Ground::coefficients()
 
 void Ground::check() noexcept
 {
-    if (! usable (pitchLo, pitchHi, 4.0f))
+    if (! voice::usable (pitchLo, pitchHi, 4.0f))
     {
         pitchLo = 20.0f;
         pitchHi = 2000.0f;
     }
-    if (! usable (decayLo, decayHi, 6.0f))
+    if (! voice::usable (decayLo, decayHi, 6.0f))
         decayHi = 60.0f * decayLo;
-    if (! usable (filterLo, filterHi, 4.0f))
+    if (! voice::usable (filterLo, filterHi, 4.0f))
     {
         filterLo = 200.0f;
         filterHi = 16000.0f;
@@ -104,17 +70,17 @@ void Ground::check() noexcept
 void Ground::describe() noexcept
 {
     const bool pulse = voiceKind == Kind::Pu;
-    infos[0] = knob ("PITCH", "pitch of the oscillator", ParamUnit::Hertz, pitchLo, pitchHi, ParamCurve::Exponential);
-    infos[1] = knob ("DECAY", "how long it rings", ParamUnit::Millis, 10.0f, 2000.0f, ParamCurve::Exponential);
+    infos[0] = voice::rangeKnob ("PITCH", "pitch of the oscillator", ParamUnit::Hertz, pitchLo, pitchHi, ParamCurve::Exponential);
+    infos[1] = voice::rangeKnob ("DECAY", "how long it rings", ParamUnit::Millis, 10.0f, 2000.0f, ParamCurve::Exponential);
     infos[1].points = decayPoints;
     infos[1].pointCount = 3;
-    infos[2] = pulse ? knob ("WIDTH", "the pulse's width: square and hollow to thin and nasal", ParamUnit::Percent, 100.0f * shapeLo, 100.0f * shapeHi, ParamCurve::Linear)
-                     : knob ("SHAPE", "saw through to triangle", ParamUnit::Percent, 100.0f * shapeLo, 100.0f * shapeHi, ParamCurve::Linear);
-    infos[3] = knob ("FILTER", "where the filter sits", ParamUnit::Hertz, filterLo, filterHi, ParamCurve::Exponential);
-    infos[4] = knob ("RES", "resonance of that filter", ParamUnit::Ratio, 0.5f, filterQ, ParamCurve::Exponential);
-    infos[5] = knob ("DIRT", "saturation after the voice: warm, then broken up", ParamUnit::Percent, 0.0f, 100.0f * dirtMax, ParamCurve::Linear);
-    infos[6] = knob ("BODY", "a sine an octave below, under the oscillator", ParamUnit::Percent, 0.0f, 80.0f, ParamCurve::Linear);
-    infos[7] = knob ("HOLD", "below centre holds the hit before it decays, above centre shortens the decay", ParamUnit::Count, 0.0f, 127.0f, ParamCurve::Linear);
+    infos[2] = pulse ? voice::rangeKnob ("WIDTH", "the pulse's width: square and hollow to thin and nasal", ParamUnit::Percent, 100.0f * shapeLo, 100.0f * shapeHi, ParamCurve::Linear)
+                     : voice::rangeKnob ("SHAPE", "saw through to triangle", ParamUnit::Percent, 100.0f * shapeLo, 100.0f * shapeHi, ParamCurve::Linear);
+    infos[3] = voice::rangeKnob ("FILTER", "where the filter sits", ParamUnit::Hertz, filterLo, filterHi, ParamCurve::Exponential);
+    infos[4] = voice::rangeKnob ("RES", "resonance of that filter", ParamUnit::Ratio, 0.5f, filterQ, ParamCurve::Exponential);
+    infos[5] = voice::rangeKnob ("DIRT", "saturation after the voice: warm, then broken up", ParamUnit::Percent, 0.0f, 100.0f * dirtMax, ParamCurve::Linear);
+    infos[6] = voice::rangeKnob ("BODY", "a sine an octave below, under the oscillator", ParamUnit::Percent, 0.0f, 80.0f, ParamCurve::Linear);
+    infos[7] = voice::rangeKnob ("HOLD", "below centre holds the hit before it decays, above centre shortens the decay", ParamUnit::Count, 0.0f, 127.0f, ParamCurve::Linear);
 }
 
 void Ground::setSampleRate (float newSampleRate)
@@ -153,7 +119,7 @@ void Ground::trigger (const Knobs8& knobs, float velocity)
     }
 
     const float decayMs = voice::breakpoint (decayPoints, (float) std::min<int> (knobs[1], 127)) * decayFactorFor (knobs[7], holdDepth);
-    amp.setFactor (std::exp (-kLn10 / (std::max (decayMs, 0.2f) * 0.001f * sr)));
+    amp.setFactor (std::exp (-voice::kLn10 / (std::max (decayMs, 0.2f) * 0.001f * sr)));
     amp.attackStep = 1.0f / (std::max (attackMs, 0.5f) * 0.001f * sr);
     const auto holdSamples = (std::uint32_t) (sr * holdMsFor (knobs[7]) / 1000.0f);
 
@@ -173,8 +139,8 @@ void Ground::trigger (const Knobs8& knobs, float velocity)
     {
         if (startPhase != 0.0f)
         {
-            phase = fraction (startPhase);
-            subPhase = fraction (startPhase / 2.0f);
+            phase = voice::fraction (startPhase);
+            subPhase = voice::fraction (startPhase / 2.0f);
         }
         else
         {
@@ -217,15 +183,12 @@ void Ground::renderMono (float* out, unsigned frames)
         float oscillator;
         if (pulse)
         {
-            float falling = phase - width;
-            if (falling < 0.0f)
-                falling += 1.0f;
-            oscillator = blep (phase, inc) + (phase < width ? 1.0f : -1.0f) - blep (falling, inc);
+            oscillator = voice::pulseWave (phase, inc, width);
         }
         else
         {
             const float e = 2.0f * phase - 1.0f;
-            const float saw = e - blep (phase, inc);
+            const float saw = e - voice::stepCorrection (phase, inc);
             const float triangle = 2.0f * std::fabs (e) - 1.0f;
             oscillator = saw + (triangle - saw) * shape;
         }

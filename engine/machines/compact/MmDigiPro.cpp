@@ -41,8 +41,7 @@ DigiPro::DigiPro (Kind newKind, Flavour) : voiceKind (newKind)
 
 const char* DigiPro::name() const
 {
-    const auto index = static_cast<std::size_t> (voiceKind);
-    return index < std::size (g_names) ? g_names[index] : g_names[0];
+    return voice::kindName (g_names, voiceKind);
 }
 
 const ParamInfo* DigiPro::paramInfos() const
@@ -165,12 +164,12 @@ float DigiPro::waveformWith (float p, float w, float dt, const float* weights) c
     float sqC = sq;
     if (dt > 0.0f)
     {
-        const float b1 = blep (p, dt);
+        const float b1 = voice::stepCorrection (p, dt);
         float p2 = p + 0.5f;
         if (p2 >= 1.0f)
             p2 -= 1.0f;
         sawC = saw - b1;
-        sqC = sq + b1 - blep (p2, dt);
+        sqC = sq + b1 - voice::stepCorrection (p2, dt);
     }
     const float u = 3.0f * voice::clamp01 (w);
     const float tri = 2.0f * std::fabs (saw) - 1.0f;

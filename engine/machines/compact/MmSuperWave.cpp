@@ -74,8 +74,7 @@ SuperWave::SuperWave (Kind newKind, Flavour) : voiceKind (newKind)
 
 const char* SuperWave::name() const
 {
-    const auto index = static_cast<std::size_t> (voiceKind);
-    return index < std::size (g_names) ? g_names[index] : g_names[0];
+    return voice::kindName (g_names, voiceKind);
 }
 
 const ParamInfo* SuperWave::paramInfos() const
@@ -303,7 +302,7 @@ void SuperWave::renderMono (float* out, unsigned frames)
             const float p = wrapUp (phase[k] + inc);
             phase[k] = p;
 
-            const float saw = 2.0f * p - 1.0f - blep (p, inc);
+            const float saw = 2.0f * p - 1.0f - voice::stepCorrection (p, inc);
             float v;
             if (ensemble)
             {

@@ -229,23 +229,5 @@ inline float wrapUp (float phase) noexcept
     }
     return phase;
 }
-
-// The polyBLEP residual at phase p for the increment dt.
-inline float blep (float p, float dt) noexcept
-{
-    if (dt <= 0.0f)
-        return 0.0f;
-    if (p < dt)
-    {
-        const float t = p / dt;
-        return 2.0f * t - t * t - 1.0f;
-    }
-    if (p > 1.0f - dt)
-    {
-        const float t = (p - 1.0f) / dt;
-        return t * t + 2.0f * t + 1.0f;
-    }
-    return 0.0f;
-}
 } // namespace mm
 } // namespace engine

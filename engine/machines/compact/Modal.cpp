@@ -1,10 +1,7 @@
 #include "engine/machines/compact/Modal.h"
 
-#include "engine/machines/drums/DrumPresets.h"
-
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace engine
 {
@@ -106,8 +103,7 @@ Modal::Modal (Kind newKind, Flavour) : voiceKind (newKind)
 
 const char* Modal::name() const
 {
-    const auto index = static_cast<std::size_t> (voiceKind);
-    return index < std::size (g_names) ? g_names[index] : g_names[0];
+    return voice::kindName (g_names, voiceKind);
 }
 
 const ParamInfo* Modal::paramInfos() const
@@ -135,21 +131,6 @@ RoleHint Modal::roleHint() const
         case Kind::Bd: break;
     }
     return RoleHint::Kick;
-}
-
-unsigned Modal::factoryPresetCount() const
-{
-    return drumpresets::count (kind);
-}
-
-const char* Modal::factoryPresetName (unsigned index) const
-{
-    return drumpresets::name (kind, index);
-}
-
-Wide Modal::factoryPreset (unsigned index) const
-{
-    return drumpresets::preset (kind, index, wideDefaults());
 }
 
 std::vector<Coefficient> Modal::coefficients()
@@ -347,16 +328,9 @@ void Modal::renderMono (float* out, unsigned frames)
         float energy = 0.0f;
         for (Mode& mode : modes)
         {
-            float re = (mode.cosine * mode.re - mode.sine * mode.im) * mode.decay + s;
-            float im = (mode.sine * mode.re + mode.cosine * mode.im) * mode.decay;
-            if (std::fabs (re) < 1e-20f)
-                re = 0.0f;
-            if (std::fabs (im) < 1e-20f)
-                im = 0.0f;
-            mode.re = re;
-            mode.im = im;
-            y += im * mode.gain;
-            energy += std::sqrt (re * re + im * im) * std::fabs (mode.gain);
+            voice::resonate (mode.re, mode.im, mode.cosine, mode.sine, mode.decay, s);
+            y += mode.im * mode.gain;
+            energy += std::sqrt (mode.re * mode.re + mode.im * mode.im) * std::fabs (mode.gain);
         }
 
         if (! finished)

@@ -20,7 +20,7 @@ namespace engine
 {
 namespace modal
 {
-class Modal : public voice::CompactVoice
+class Modal : public voice::DrumPresetVoice
 {
 public:
     enum class Kind : std::uint8_t
@@ -44,9 +44,6 @@ public:
     bool tunedByNote() const override { return true; }
     Knobs8 defaults() const override;
     RoleHint roleHint() const override;
-    unsigned factoryPresetCount() const override;
-    const char* factoryPresetName (unsigned index) const override;
-    Wide factoryPreset (unsigned index) const override;
     std::vector<Coefficient> coefficients() override;
 
     // Repairs coefficients the sound cannot use, after tuning.

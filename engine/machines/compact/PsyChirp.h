@@ -1,11 +1,8 @@
 #pragma once
 
-// The "CHIRP" voice.
-//
-// For now a silent stand-in: it names itself, describes its knob panel and
-// ignores trigs, so that tracks, presets and editors can already hold it while
-// its sound is being built.
+// The "CHIRP" voice, for now a silent stand-in (engine/machines/StandIn.h).
 
+#include "engine/machines/StandIn.h"
 #include "engine/machines/compact/CompactVoice.h"
 #include "engine/MachineFactory.h"
 
@@ -13,20 +10,14 @@ namespace engine
 {
 namespace psy
 {
-class Chirp : public voice::CompactVoice
+class Chirp : public standin::Silent<voice::CompactVoice, standin::g_hitPanel>
 {
 public:
     explicit Chirp (Flavour newFlavour);
 
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
-    void setSampleRate (float newSampleRate) override { sampleRate = newSampleRate; }
-    void trigger (const Knobs8&, float) override {}
-    bool audible() const override { return false; }
-    void silence() override {}
 
     Flavour flavour;
-    float sampleRate = 48000.0f;
 };
 } // namespace psy
 } // namespace engine

@@ -1,7 +1,5 @@
 #include "engine/machines/compact/VodClap.h"
 
-#include "engine/machines/drums/DrumPresets.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -50,21 +48,6 @@ const ParamInfo* Clap::paramInfos() const
 Knobs8 Clap::defaults() const
 {
     return { 73, 64, 64, 71, 82, 32, 109, 48 };
-}
-
-unsigned Clap::factoryPresetCount() const
-{
-    return drumpresets::count (kind);
-}
-
-const char* Clap::factoryPresetName (unsigned index) const
-{
-    return drumpresets::name (kind, index);
-}
-
-Wide Clap::factoryPreset (unsigned index) const
-{
-    return drumpresets::preset (kind, index, wideDefaults());
 }
 
 void Clap::sizeDelay()

@@ -20,7 +20,7 @@ extern const ParamPoint g_clapDecay[5];
 extern const ParamPoint g_clapLevel[4];
 extern const float g_weight[5];
 
-class Clap : public voice::CompactVoice
+class Clap : public voice::DrumPresetVoice
 {
 public:
     // One hand, or the room: a decay envelope that starts at its time after the trigger.
@@ -44,9 +44,6 @@ public:
     bool tunedByNote() const override { return true; }
     Knobs8 defaults() const override;
     RoleHint roleHint() const override { return RoleHint::Clap; }
-    unsigned factoryPresetCount() const override;
-    const char* factoryPresetName (unsigned index) const override;
-    Wide factoryPreset (unsigned index) const override;
 
     // The delay line `distance` samples behind the write index, interpolated and wrapped.
     float readDelayed (double distance) const noexcept;

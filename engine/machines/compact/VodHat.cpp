@@ -1,7 +1,5 @@
 #include "engine/machines/compact/VodHat.h"
 
-#include "engine/machines/drums/DrumPresets.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -13,24 +11,6 @@ namespace vod
 namespace
 {
 const float g_startPhases[6] = { 0.0f, 0.17f, 0.34f, 0.51f, 0.68f, 0.85f };
-
-// A pair is usable when both ends are positive and far enough apart.
-bool usable (float lo, float hi, float ratio) noexcept
-{
-    return lo > 0.0f && hi > 0.0f && hi / lo >= ratio;
-}
-
-ParamInfo knob (const char* name, const char* help, ParamUnit unit, float min, float max, ParamCurve curve)
-{
-    ParamInfo info;
-    info.name = name;
-    info.help = help;
-    info.unit = unit;
-    info.min = min;
-    info.max = max;
-    info.curve = curve;
-    return info;
-}
 } // namespace
 
 Hat::Hat()
@@ -52,21 +32,6 @@ Knobs8 Hat::defaults() const
     Knobs8 knobs;
     knobs.fill (64);
     return knobs;
-}
-
-unsigned Hat::factoryPresetCount() const
-{
-    return drumpresets::count (kind);
-}
-
-const char* Hat::factoryPresetName (unsigned index) const
-{
-    return drumpresets::name (kind, index);
-}
-
-Wide Hat::factoryPreset (unsigned index) const
-{
-    return drumpresets::preset (kind, index, wideDefaults());
 }
 
 std::vector<Coefficient> Hat::coefficients()
@@ -99,19 +64,19 @@ std::vector<Coefficient> Hat::coefficients()
 
 void Hat::check() noexcept
 {
-    if (! usable (pitchLo, pitchHi, 2.0f))
+    if (! voice::usable (pitchLo, pitchHi, 2.0f))
     {
         pitchLo = 180.0f;
         pitchHi = 700.0f;
     }
-    if (! usable (decayLo, decayHi, 5.0f))
+    if (! voice::usable (decayLo, decayHi, 5.0f))
         decayHi = 12.0f * decayLo;
-    if (! usable (bandLo, bandHi, 3.0f))
+    if (! voice::usable (bandLo, bandHi, 3.0f))
     {
         bandLo = 3000.0f;
         bandHi = 14000.0f;
     }
-    if (! usable (highLo, highHi, 3.0f))
+    if (! voice::usable (highLo, highHi, 3.0f))
     {
         highLo = 2000.0f;
         highHi = 11000.0f;
@@ -126,15 +91,14 @@ void Hat::check() noexcept
 
 void Hat::describe() noexcept
 {
-    infos[0] = knob ("PITCH", "pitch of the oscillator bank", ParamUnit::Hertz, pitchLo, pitchHi, ParamCurve::Exponential);
-    infos[1] = knob ("DECAY", "how long it rings", ParamUnit::Millis, decayLo, decayHi, ParamCurve::Exponential);
-    infos[2] = knob ("TONE", "centre of the band pass", ParamUnit::Hertz, bandLo, bandHi, ParamCurve::Exponential);
-    infos[3] = knob ("HIPASS", "what is taken off the bottom", ParamUnit::Hertz, highLo, highHi, ParamCurve::Exponential);
-    infos[4] = knob ("NOISE", "noise against the metal bank", ParamUnit::Percent, 0.0f, 100.0f * noiseMax, ParamCurve::Linear);
-    infos[5] = knob ("DIRT", "saturation after the voice: warm, then broken up", ParamUnit::Percent, 0.0f, 100.0f * dirtMax, ParamCurve::Linear);
-    infos[6] = knob ("RES", "resonance of the band", ParamUnit::Ratio, qLo, qHi, ParamCurve::Exponential);
-    infos[6].decimals = 2;
-    infos[7] = knob ("HOLD", "below centre holds the hit before it decays, above centre shortens the decay", ParamUnit::Count, 0.0f, 127.0f, ParamCurve::Linear);
+    infos[0] = voice::rangeKnob ("PITCH", "pitch of the oscillator bank", ParamUnit::Hertz, pitchLo, pitchHi, ParamCurve::Exponential);
+    infos[1] = voice::rangeKnob ("DECAY", "how long it rings", ParamUnit::Millis, decayLo, decayHi, ParamCurve::Exponential);
+    infos[2] = voice::rangeKnob ("TONE", "centre of the band pass", ParamUnit::Hertz, bandLo, bandHi, ParamCurve::Exponential);
+    infos[3] = voice::rangeKnob ("HIPASS", "what is taken off the bottom", ParamUnit::Hertz, highLo, highHi, ParamCurve::Exponential);
+    infos[4] = voice::rangeKnob ("NOISE", "noise against the metal bank", ParamUnit::Percent, 0.0f, 100.0f * noiseMax, ParamCurve::Linear);
+    infos[5] = voice::rangeKnob ("DIRT", "saturation after the voice: warm, then broken up", ParamUnit::Percent, 0.0f, 100.0f * dirtMax, ParamCurve::Linear);
+    infos[6] = voice::rangeKnob ("RES", "resonance of the band", ParamUnit::Ratio, qLo, qHi, ParamCurve::Exponential);
+    infos[7] = voice::rangeKnob ("HOLD", "below centre holds the hit before it decays, above centre shortens the decay", ParamUnit::Count, 0.0f, 127.0f, ParamCurve::Linear);
 }
 
 void Hat::setSampleRate (float newSampleRate)

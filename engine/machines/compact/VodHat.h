@@ -17,7 +17,7 @@ namespace engine
 {
 namespace vod
 {
-class Hat : public voice::CompactVoice
+class Hat : public voice::DrumPresetVoice
 {
 public:
     Hat();
@@ -32,9 +32,6 @@ public:
     bool tunedByNote() const override { return true; }
     Knobs8 defaults() const override;
     RoleHint roleHint() const override { return RoleHint::Hat; }
-    unsigned factoryPresetCount() const override;
-    const char* factoryPresetName (unsigned index) const override;
-    Wide factoryPreset (unsigned index) const override;
     std::vector<Coefficient> coefficients() override;
 
     // Repairs coefficient pairs the sound cannot use, after tuning.

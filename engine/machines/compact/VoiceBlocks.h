@@ -1,14 +1,17 @@
 #pragma once
 
 // Small signal blocks shared by the compact voices: break-point lookup, the
+// knob descriptions of the voices that build their tables from coefficients, the
 // per-hit free draws, white noise, a state-variable filter, band-limited pulse
 // edges, the hit envelope and strike bump of the drum voices, their drive stage,
-// DC blocker and output saturator, and the decay envelope of the VOD voices.
+// DC blocker and output saturator, the decaying resonators of the struck voices
+// and the decay envelope of the VOD voices.
 // Everything here is plain state and arithmetic: nothing allocates or locks.
 
 #include "engine/ParamInfo.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace engine
@@ -17,6 +20,7 @@ namespace voice
 {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 6.28318530717959f;
+constexpr float kLn10 = 2.302585093f;
 
 // tanh (1.25): the output saturator's divisor.
 constexpr float kSoftLimitDivisor = 0.84828363995751f;
@@ -42,6 +46,44 @@ inline float clampTo (float x, float lo, float hi) noexcept
 inline float unit (std::uint8_t byte) noexcept
 {
     return (float) (byte > 127 ? 127 : byte) / 127.0f;
+}
+
+// What lies above the floor of x: 0 <= result < 1 for ordinary values.
+inline float fraction (float x) noexcept
+{
+    return x - std::floor (x);
+}
+
+// A lo/hi pair of coefficients is usable when both ends are positive and hi is
+// at least `ratio` times lo.
+inline bool usable (float lo, float hi, float ratio) noexcept
+{
+    return lo > 0.0f && hi > 0.0f && hi / lo >= ratio;
+}
+
+// A knob described by its range, as the voices whose ranges are coefficients
+// build their tables; ratios show two decimals.
+inline ParamInfo rangeKnob (const char* name, const char* help, ParamUnit unit, float min, float max, ParamCurve curve) noexcept
+{
+    ParamInfo info;
+    info.name = name;
+    info.help = help;
+    info.unit = unit;
+    info.min = min;
+    info.max = max;
+    info.curve = curve;
+    if (unit == ParamUnit::Ratio)
+        info.decimals = 2;
+    return info;
+}
+
+// The name of a voice's kind from the table of its names; the first name for a
+// kind beyond the table.
+template <class Kind, std::size_t N>
+const char* kindName (const char* const (&names)[N], Kind kind) noexcept
+{
+    const auto index = static_cast<std::size_t> (kind);
+    return index < N ? names[index] : names[0];
 }
 
 // A sample rate made safe to divide by: at least 1 Hz, and 44.1 kHz for NaN.
@@ -184,7 +226,8 @@ struct Svf
 
 // --- band-limited edges
 
-// The step correction at phase t (0..1) advancing by dt per sample.
+// The step correction (polyBLEP residual) at phase t (0..1) advancing by dt per
+// sample.
 inline float stepCorrection (float t, float dt) noexcept
 {
     if (dt <= 0.0f)
@@ -366,6 +409,90 @@ struct DcBlocker
 
     // Still carrying a tail worth rendering.
     bool ringing() const noexcept { return std::fabs (lastIn) >= 1e-10f || std::fabs (lastOut) >= 1e-10f; }
+};
+
+// --- the struck voices' modes
+
+// One sample of a decaying complex resonator: the state (re, im) turns by the
+// angle whose cosine and sine are given, shrinks by `radius` and takes `drive`
+// into its real part. Values too small to hear are flushed to 0.
+inline void resonate (float& re, float& im, float cosine, float sine, float radius, float drive) noexcept
+{
+    float nextRe = (cosine * re - sine * im) * radius + drive;
+    float nextIm = (sine * re + cosine * im) * radius;
+    if (std::fabs (nextRe) < 1e-20f)
+        nextRe = 0.0f;
+    if (std::fabs (nextIm) < 1e-20f)
+        nextIm = 0.0f;
+    re = nextRe;
+    im = nextIm;
+}
+
+// A decaying complex resonator: each sample the state turns by w and shrinks by
+// the radius.
+struct Resonator
+{
+    float re = 0.0f;
+    float im = 0.0f;
+    float cosW = 1.0f;
+    float sinW = 0.0f;
+    float radius = 0.0f;
+
+    void next (float drive) noexcept { resonate (re, im, cosW, sinW, radius, drive); }
+    float magnitude() const noexcept { return std::sqrt (re * re + im * im); }
+};
+
+// The end of a struck voice that rings on by itself: once it has been quiet for
+// 20 ms it is released, and a released voice fades out over 2 ms and ends.
+struct QuietEnd
+{
+    std::uint32_t quietCount = 0;
+    std::uint32_t quietLimit = 882;
+    float fade = 0.0f;
+    float fadeStep = 1.0f;
+    bool released = true;
+    bool ended = true;
+
+    void setRate (float sampleRate) noexcept
+    {
+        quietLimit = (std::uint32_t) std::floor (0.02f * sampleRate);
+        const float fadeSamples = 0.002f * sampleRate;
+        fadeStep = 1.0f / (fadeSamples < 1.0f ? 1.0f : fadeSamples);
+    }
+
+    // A strike from silence: sounding, at full level.
+    void start() noexcept
+    {
+        quietCount = 0;
+        fade = 1.0f;
+        released = false;
+        ended = false;
+    }
+
+    // One sample before the end; `busy` while the voice is still heard or struck.
+    void next (bool busy) noexcept
+    {
+        if (busy)
+            quietCount = 0;
+        else if (++quietCount >= quietLimit)
+            released = true;
+        if (released)
+        {
+            fade -= fadeStep;
+            if (fade <= 0.0f)
+            {
+                fade = 0.0f;
+                ended = true;
+            }
+        }
+    }
+
+    // x through the fade, eased at both ends; 0 once ended.
+    float apply (float x) const noexcept
+    {
+        const float q = ended ? 0.0f : clamp01 (fade);
+        return x * q * q * (3.0f - 2.0f * q);
+    }
 };
 
 // --- the VOD voices' decay envelope: attack to a target, hold, exponential fall to exactly 0

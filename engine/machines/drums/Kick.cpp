@@ -2,6 +2,7 @@
 
 #include "engine/MachineFactory.h"
 #include "engine/machines/drums/DrumPanels.h"
+#include "engine/machines/drums/KickMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@ namespace kick
 {
 namespace
 {
+using namespace kickmath;
+
 constexpr float kVelocity100 = 0.78740156f; // 100 of 127: unity gain
 
 // Output gain of each body model's renderer (0 and the own-voice models 1).
@@ -46,11 +49,6 @@ float unit (const Wide& wide, unsigned i) noexcept
     return byteOf (wide, i) / 127.0f;
 }
 
-float clamp01 (float x) noexcept
-{
-    return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f);
-}
-
 std::uint8_t knobByte (float x) noexcept
 {
     return (std::uint8_t) std::lround (clamp01 (x) * 127.0f);
@@ -61,11 +59,6 @@ float toneOf (std::uint8_t v) noexcept
 {
     v = v > 127 ? 127 : v;
     return v >= 65 ? (v - 64) / 63.0f : (v - 64) / 64.0f;
-}
-
-float smoothstep (float g) noexcept
-{
-    return g * g * (3.0f - 2.0f * g);
 }
 
 // The knob 0..127 whose value on the record is nearest to x, the lowest on ties.

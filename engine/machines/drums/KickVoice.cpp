@@ -6,6 +6,7 @@
 // fades. One mono sample per next().
 
 #include "engine/machines/drums/Kick.h"
+#include "engine/machines/drums/KickMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,8 @@ namespace kick
 {
 namespace
 {
-constexpr double kPi = 3.141592653589793;
+using namespace kickmath;
+
 constexpr float kPiF = 3.14159265f;
 constexpr float kTwoPiF = 6.28318531f;
 constexpr float kLnSemitone = kickdecay::kLnSemitone;
@@ -36,34 +38,6 @@ constexpr unsigned kBypassDelay = 23; // the over-sampled drive's delay
 float sat (float x) noexcept
 {
     return deep::rationalSat (x);
-}
-
-float clamp01 (float x) noexcept
-{
-    return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f);
-}
-
-float smoothstep (float t) noexcept
-{
-    return t * t * (3.0f - 2.0f * t);
-}
-
-float flush (float x) noexcept
-{
-    return std::fabs (x) < 1e-20f ? 0.0f : x;
-}
-
-// The sine of 2 pi p by a quarter-wave fold and the odd series to the ninth power.
-float sin2pi (double p) noexcept
-{
-    double q = p - std::floor (p + 0.5);
-    if (q > 0.25)
-        q = 0.5 - q;
-    else if (q < -0.25)
-        q = -0.5 - q;
-    const double y = 2.0 * kPi * q;
-    const double y2 = y * y;
-    return (float) (y * (1.0 - y2 / 6.0 * (1.0 - y2 / 20.0 * (1.0 - y2 / 42.0 * (1.0 - y2 / 72.0)))));
 }
 
 double wrap (double phase) noexcept

@@ -1,6 +1,7 @@
 #include "engine/machines/drums/MonolithEngine.h"
 
 #include "engine/machines/drums/ClickTables.h"
+#include "engine/machines/drums/KickMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,8 @@ namespace monolith
 {
 namespace
 {
-constexpr double kPi = 3.141592653589793;
+using namespace kickmath;
+
 constexpr float kRootTwo = 1.41421356f;
 constexpr float kOutputCeiling = 0.98f;
 
@@ -34,11 +36,6 @@ enum : unsigned
     kDrive,
     kDriveBias
 };
-
-float flush (float x) noexcept
-{
-    return std::fabs (x) < 1e-20f ? 0.0f : x;
-}
 
 float positive (float x) noexcept
 {
@@ -68,25 +65,6 @@ float svfLow (float in, float& band, float& low, float a1, float a2, float a3, f
     low = flush (2.0f * v2 - low);
     bandOut = v1;
     return v2;
-}
-
-// A sine of a phase in cycles: the phase is folded to a quarter wave and the
-// odd Taylor series to the ninth power is evaluated.
-float sine (double phase) noexcept
-{
-    double q = phase - std::floor (phase + 0.5);
-    if (q > 0.25)
-        q = 0.5 - q;
-    else if (q < -0.25)
-        q = -0.5 - q;
-    const double x = 2.0 * kPi * q;
-    const double x2 = x * x;
-    return (float) (x * (1.0 - x2 / 6.0 * (1.0 - x2 / 20.0 * (1.0 - x2 / 42.0 * (1.0 - x2 / 72.0)))));
-}
-
-float smoothstep (float g) noexcept
-{
-    return g * g * (3.0f - 2.0f * g);
 }
 
 // The seeded unit value of the phase scatter.
@@ -364,7 +342,7 @@ float Engine::bodyPeak (const Params& p, const kickdecay::Glide& g) const
             amplitude *= std::exp (-std::pow ((t - frontEnd) / decay, p.shape));
         amplitude *= 1.0f + emphasis * (float) transient;
 
-        const float body = amplitude * sine (phase);
+        const float body = amplitude * sin2pi (phase);
         const float lp = svfLow (body, band, low, boomA1, boomA2, boomA3, unused);
         peak = std::max (peak, std::fabs (body + (boom - 1.0f) * lp));
 
@@ -414,7 +392,7 @@ float Engine::voiceSample (Voice& v)
     const float transient = 1.0f + v.emphasis * std::exp (-t / 0.025f);
     env *= transient;
 
-    float body = env * sine (v.phase);
+    float body = env * sin2pi (v.phase);
     if (started && (float) v.rampCount < v.rampLength)
     {
         body *= 0.5f - 0.5f * std::cos ((float) kPi * ((float) v.rampCount + 0.5f) / v.rampLength);

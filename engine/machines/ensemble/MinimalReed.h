@@ -1,28 +1,17 @@
 #pragma once
 
-// The "REED" machine.
-//
-// For now a silent stand-in: it names itself, describes its knob panel and
-// ignores trigs, so that tracks, presets and editors can already hold it while
-// its sound is being built.
+// The "REED" machine, for now a silent stand-in (engine/machines/StandIn.h).
 
-#include "engine/Machine.h"
+#include "engine/machines/StandIn.h"
 
 namespace engine
 {
 namespace minimal
 {
-class Reed : public Machine
+class Reed : public standin::Silent<Machine, standin::g_synthPanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
-    void setSampleRate (float newSampleRate) override { sampleRate = newSampleRate; }
-    void trigger (const Knobs8&, float) override {}
-    bool audible() const override { return false; }
-    void silence() override {}
-
-    float sampleRate = 48000.0f;
 };
 } // namespace minimal
 } // namespace engine

@@ -16,7 +16,14 @@ const ParamInfo g_knobs[kKnobsPerPanel] = {
     { .name = "DRIVE", .help = "Saturation of the output", .unit = ParamUnit::Percent, .min = 0.0f, .max = 100.0f, .curve = ParamCurve::Linear },
     { .name = "LEVEL", .help = "Output level", .unit = ParamUnit::Decibels, .min = -40.0f, .max = 6.0f, .curve = ParamCurve::Power, .exponent = 0.5f },
 };
+
+const char* const g_modeNames[10] = { "FWD", "REV", "LOOP", "PONG", "SLICE", "CLOUD", "STRCH", "SCRUB", "SHMR", "SMEAR" };
 } // namespace
+
+const char* Sampler::modeName (Mode mode) noexcept
+{
+    return mode >= 0 && mode < 10 ? g_modeNames[mode] : "?";
+}
 
 const ParamInfo* Sampler::paramInfos() const
 {

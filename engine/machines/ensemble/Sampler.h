@@ -24,6 +24,12 @@ class Sampler : public Machine
 public:
     explicit Sampler (Flavour flavourToUse) noexcept : flavour (flavourToUse) {}
 
+    // Playback modes 0..9, as the mode field holds them.
+    using Mode = std::int32_t;
+    // "FWD", "REV", "LOOP", "PONG", "SLICE", "CLOUD", "STRCH", "SCRUB", "SHMR",
+    // "SMEAR"; "?" for any other value.
+    static const char* modeName (Mode mode) noexcept;
+
     const char* name() const override { return "SAMPLE"; }
     const ParamInfo* paramInfos() const override;
     void setSampleRate (float rate) override { sampleRate = rate; }

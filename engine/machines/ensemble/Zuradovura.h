@@ -1,12 +1,8 @@
 #pragma once
 
-// The "ZURADOVURA" machine.
-//
-// For now a silent stand-in: it names itself, describes its knob panel and
-// ignores trigs, so that tracks, presets and editors can already hold it while
-// its sound is being built.
+// The "ZURADOVURA" machine, for now a silent stand-in (engine/machines/StandIn.h).
 
-#include "engine/Machine.h"
+#include "engine/machines/StandIn.h"
 
 #include <array>
 #include <memory>
@@ -19,15 +15,10 @@ namespace zuradovura
 // The rendered zuradovura a machine plays.
 class Asset;
 
-class Zuradovura : public Machine
+class Zuradovura : public standin::Silent<Machine, standin::g_texturePanel>
 {
 public:
     const char* name() const override;
-    const ParamInfo* paramInfos() const override;
-    void setSampleRate (float newSampleRate) override { sampleRate = newSampleRate; }
-    void trigger (const Knobs8&, float) override {}
-    bool audible() const override { return false; }
-    void silence() override {}
 
     // State that all zuradovura instances of one track share.
     struct Link
@@ -41,7 +32,6 @@ public:
 
     std::shared_ptr<const Asset> asset;
     std::shared_ptr<Link> link;
-    float sampleRate = 48000.0f;
 };
 } // namespace zuradovura
 } // namespace engine
