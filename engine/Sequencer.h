@@ -29,7 +29,7 @@
 #include "engine/Machine.h"
 #include "engine/Relations.h"
 #include "engine/Step.h"
-#include "engine/gesture/Host.h"
+#include "engine/GestureHost.h"
 #include "engine/machines/ensemble/Groove.h"
 
 #include <array>
