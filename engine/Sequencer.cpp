@@ -683,7 +683,9 @@ void Sequencer::scheduleStep (std::uint64_t tick, double time, const std::vector
         const bool audible = ! tr->silent();
         const CycleSound cycle = passed ? cycleOf (t, f, played) : CycleSound { false, -1, 0 };
 
-        bool sounded = false;
+        // The step sounds when it passes and the track is heard; a note cycle
+        // may still rest it, and a preview holding the track consumes it.
+        const bool sounds = passed && audible;
         if (passed && cycle.sounds)
         {
             Placement at;
@@ -712,8 +714,6 @@ void Sequencer::scheduleStep (std::uint64_t tick, double time, const std::vector
             }
             else if (previewHeld[t] != 0)
             {
-                // A preview holds the track: the step is consumed silently.
-                sounded = true;
                 if (! auditioning
                     && (played.cond.kind == condition::once || (played.ratchetHits() > 1 && played.rtail.kind == condition::once)))
                     once[t][f.step] = 1;
@@ -722,17 +722,15 @@ void Sequencer::scheduleStep (std::uint64_t tick, double time, const std::vector
                 flowValue[t] = 0.0f;
             }
             else
-            {
-                sounded = true;
                 place (at);
-            }
         }
 
-        // An audition leaves the runtime state as it was.
+        // An audition leaves the runtime state as it was. A cycle that advances
+        // per hit moves on each time its step sounds, rests included.
         if (! auditioning)
         {
-            prev[t] = sounded ? 1 : 0;
-            if (sounded && played.cycle.adv != 0)
+            prev[t] = sounds ? 1 : 0;
+            if (sounds && played.cycle.adv != 0)
                 ++stepHits[t][f.step];
         }
     }
