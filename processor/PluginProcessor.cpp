@@ -1,4 +1,8 @@
 #include "processor/PluginProcessor.h"
+#include "processor/PatternWorker.h"
+#include "processor/ProcessorWorkerStates.h"
+#include "engine/RenderPool.h"
+#include "fx/master/Chain.h"
 
 #include "support/Log.h"
 #include "window/Window.h"
@@ -15,12 +19,34 @@ Processor::BusesProperties Processor::makeBuses()
     return buses;
 }
 
+namespace
+{
+thread_local int g_previewConstruction = 0;
+} // namespace
+
+Processor::PreviewConstruction::PreviewConstruction() noexcept { ++g_previewConstruction; }
+Processor::PreviewConstruction::~PreviewConstruction() { --g_previewConstruction; }
+bool Processor::previewConstructionNow() noexcept { return g_previewConstruction > 0; }
+
 Processor::Processor() : juce::AudioProcessor (makeBuses())
 {
+    questionLauncher = defaultQuestionLauncher();
+    renderPool = std::make_unique<engine::RenderPool>();
+    masterChain = std::make_unique<qv::fx::master::Chain>();
+    makeFirstGraph();
+    startPatternWorkers();
+    kitSeedAtConstruction = constructionKitSeed();
 }
 
 Processor::~Processor()
 {
+    // Delayed callbacks hold weak copies of this token; they see it gone first.
+    aliveToken.reset();
+    unwatchProjectParameters();
+    stopPatternWorkers();
+    freeAllGraphs();
+    waitingToReplace.clear();
+    projectSaver = nullptr;
     if (reportStarted)
         report::endSession();
 }
@@ -78,12 +104,6 @@ void Processor::startReportSession()
     report::startSession (format, plugIn ? juce::String (juce::PluginHostType().getHostDescription()) : juce::String());
 }
 
-void Processor::prepareToPlay (double, int)
-{
-    startReportSession();
-}
-
-void Processor::releaseResources() {}
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

@@ -3,11 +3,29 @@
 // The instrument's audio processor. Hosted by the stand-alone wrapper or a
 // plug-in wrapper; its methods are spread over topic files in this folder.
 
+#include "engine/PatternFade.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 enum class FxParam : std::int32_t;
+class PatternWorker;
+namespace engine
+{
+class RenderPool;
+}
+namespace qv::fx::master
+{
+class Chain;
+}
 
 class Processor : public juce::AudioProcessor
 {
@@ -67,6 +85,160 @@ public:
     // The value held to 0..1 as a whole percentage, "50%".
     static juce::String maskText (float value);
 
+    // ---- Secondary instances ------------------------------------------------
+    // Raised while a preview processor is being made on this thread; the
+    // owner marks the instance as background right after construction.
+    struct PreviewConstruction
+    {
+        PreviewConstruction() noexcept;
+        ~PreviewConstruction();
+        PreviewConstruction (const PreviewConstruction&) = delete;
+        PreviewConstruction& operator= (const PreviewConstruction&) = delete;
+    };
+    static bool previewConstructionNow() noexcept;
+    bool backgroundInstance = false;
+    bool previewInstance = false;
+
+    // ---- Kit at construction -------------------------------------------------
+    // The seed of the kit drawn at construction: none when KAVRO_FIXED_KIT is set
+    // (any value, even empty); atoi of KAVRO_KIT_SEED when that is set (text that
+    // is not a number gives 0); else the clock's low 31 bits.
+    static std::optional<int> constructionKitSeed();
+    // The seed used by this processor's construction, none when the kit was fixed.
+    std::optional<int> kitSeedAtConstruction;
+
+    // ---- Pattern workers ---------------------------------------------------
+    void wakePatternWorker();
+    void requestPreview();
+    void requestDealtPresetName();
+    void requestLanes();
+    void patternWorkerPass();
+    void namingPass();
+    void previewPass();
+    void lanesPass();
+
+    // The lanes worker's state: one mutex, a request block, the tempo, three
+    // capture groups and three work vectors of 32768 entries each.
+    struct LaneState;
+    struct PreviewState;
+    struct NamingState;
+    struct NamingStateDeleter { void operator() (NamingState*) const noexcept; };
+    static NamingState* makeNamingState();
+
+    std::unique_ptr<PreviewState> previewState;
+    std::unique_ptr<NamingState, NamingStateDeleter> namingState;
+    std::unique_ptr<LaneState> laneState;
+    std::unique_ptr<PatternWorker> patternWorker, previewWorker, lanesWorker;
+
+    // ---- Preparing to play -------------------------------------------------
+    // Sizes and lays out the block buffers; 0 is taken as 1.
+    void allocateBuffers (unsigned frames);
+    // The rate graphs are prepared for: the prepared rate, or 48000 before that.
+    double graphRate() const noexcept { return sampleRate > 0.0 ? sampleRate : 48000.0; }
+
+    // One contiguous vector of channels x bufferFrames floats with channel
+    // pointers: left[t] and right[t] as the owner lays them out.
+    struct TrackPairBuffer
+    {
+        std::vector<float> data;
+        std::array<float*, 8> left {}, right {};
+    };
+    struct LayerBuffer
+    {
+        std::vector<float> data;
+        std::array<float*, 8> left {}, right {};
+        std::array<float*, 4> extra {};
+    };
+    struct BleedLaneChannels
+    {
+        float* preDelay[2] {};
+        float* reverbFeed[2] {};
+        float* delaySend[2] {};
+        float* reverbSend[2] {};
+        float* bleedIn[2] {};
+    };
+
+    // Runs the tracks' chain jobs beside the audio thread.
+    std::unique_ptr<engine::RenderPool> renderPool;
+
+    // The master section's chain and the scratch pair its runs use.
+    std::unique_ptr<qv::fx::master::Chain> masterChain;
+    std::vector<float> masterScratchLeft, masterScratchRight;
+
+    double sampleRate = 0.0;
+    std::uint64_t bufferFrames = 0;
+    std::uint64_t maxPieceFrames = 0;
+    juce::MidiBuffer pieceMidi;
+    std::atomic<std::uint32_t> prepareGeneration { 0 };
+    double outputLatency = 0.0;
+    std::int64_t roundTripLatency = 0;
+    double recordOffsetMs = 0.0;
+    bool narrowRandomConditions = true;
+
+    TrackPairBuffer machineOut, frontOut, trackOut;
+    std::vector<float> fadeBuffers;
+    std::array<float*, 8> fadeFrontCopyLeft {}, fadeFrontCopyRight {}, fadeKeySumLeft {}, fadeKeySumRight {};
+    bool fadeFrontCopied = false;
+    LayerBuffer layerBuffers;
+    std::vector<float> bleedLaneData;
+    std::array<BleedLaneChannels, 8> bleedLanes {};
+
+    // ---- Unsaved changes ---------------------------------------------------
+    // Marks an edit; answers whether one was already marked.
+    bool noteEdit();
+    // Whether a change of the host parameter with this id changes the project.
+    static bool isProjectParameter (const juce::String& id);
+
+    // Marks the project changed when a project parameter takes a new value.
+    class ProjectParamWatch : public juce::AudioProcessorParameter::Listener
+    {
+    public:
+        explicit ProjectParamWatch (Processor& owner) : processor (owner) {}
+        ~ProjectParamWatch() override;
+        void parameterValueChanged (int index, float value) override;
+        void parameterGestureChanged (int, bool) override {}
+
+        // Sizes the array and stores every parameter's current value.
+        void reset (const juce::Array<juce::AudioProcessorParameter*>& params);
+
+    private:
+        Processor& processor;
+        std::unique_ptr<std::atomic<float>[]> values;
+        int count = 0;
+    };
+
+    // Remembers every host parameter's value and listens to the project parameters.
+    void watchProjectParameters();
+    void unwatchProjectParameters();
+
+    using ProjectSaver = std::function<void (std::function<void (bool)>)>;
+    void setProjectSaver (const void* owner, ProjectSaver saver);
+    void clearProjectSaver (const void* owner);
+
+    // Runs proceed now when nothing would be lost, or after asking whether to
+    // save; runs cancelled (when set) when the user keeps the open project.
+    // A request made while the question is open waits for it and is then
+    // asked in its turn.
+    void askBeforeReplacing (std::function<void()> proceed, std::function<void()> cancelled);
+
+    // Shows the save question and hands the answer (1 Save, 2 Don't Save, 0
+    // Cancel) to the callback. Replaceable so that tests answer it.
+    using QuestionLauncher = std::function<void (const juce::String& title, const juce::String& message,
+                                                 const juce::StringArray& buttons, std::function<void (int)> answer)>;
+    QuestionLauncher questionLauncher;
+    static QuestionLauncher defaultQuestionLauncher();
+
+    std::atomic<bool> edited { false };
+    std::atomic<std::uint64_t> editCount { 0 };
+    std::atomic<bool> projectDirty { false };
+    std::atomic<std::uint64_t> projectChanges { 0 };
+    std::uint64_t savedRevision = 0;
+    const void* projectSaverOwner = nullptr;
+    ProjectSaver projectSaver;
+    bool askingToReplace = false;
+    juce::String projectName;
+    ProjectParamWatch projectParamWatch { *this };
+
     // Everything that sounds for one pattern slot (ProcessorGraph.h).
     struct Graph;
     // Shared resources of one multishape engine; a graph keeps two sets of nine.
@@ -76,8 +248,40 @@ public:
     // entry NaN (no lock); built once, copied into every new graph.
     static const float* noNoteStageLocks() noexcept;
 
+    // ---- Graphs ------------------------------------------------------------
+    // Held while a piece renders and while graphs are installed or collected.
+    juce::CriticalSection stateLock;
+    // The playing graph; owned, replaced by launches.
+    Graph* graph = nullptr;
+    std::array<Graph*, 8> slotGraphs {};
+    engine::patternfade::Registry<Graph*> fadeRegistry;
+    std::atomic<std::uint64_t> graphSerialCounter { 0 };
+
+    // Prepares one graph for the current rate; frames 0 means bufferFrames.
+    void prepareGraph (Graph& g, unsigned frames);
+    // Silences every graph before a new project's state is taken over: running
+    // fades end, tracks and chains are cut, prepared chains come to rest.
+    void emptyForNewProject();
+    // Frees the graphs the audio thread took out of use (the patterns worker).
+    void freeRetiredGraphs();
+    // Graphs freed by any processor so far.
+    static std::int64_t graphsFreed() noexcept;
+
 private:
     static BusesProperties makeBuses();
+    void startPatternWorkers();
+    void makeFirstGraph();
+    void retireGraphsForNewRate();
+    void freeAllGraphs();
+    void stopPatternWorkers();
+    void finishQuestion();
+
+    struct ReplaceRequest
+    {
+        std::function<void()> proceed, cancelled;
+    };
+    std::deque<ReplaceRequest> waitingToReplace;
+    std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
 
     bool reportStarted = false;
 

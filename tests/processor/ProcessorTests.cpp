@@ -8,7 +8,9 @@ namespace
 struct Fixture
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    Processor processor;
+    // The processor is large and only ever made on the heap.
+    std::unique_ptr<Processor> owned = std::make_unique<Processor>();
+    Processor& processor = *owned;
 };
 } // namespace
 

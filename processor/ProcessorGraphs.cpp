@@ -1,0 +1,135 @@
+#include "processor/PluginProcessor.h"
+#include "processor/ProcessorGraph.h"
+#include "fx/master/Chain.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace
+{
+std::atomic<std::int64_t> freedCount { 0 };
+
+void freeGraph (Processor::Graph* g)
+{
+    delete g;
+    freedCount.fetch_add (1);
+}
+} // namespace
+
+std::int64_t Processor::graphsFreed() noexcept { return freedCount.load(); }
+
+void Processor::freeRetiredGraphs()
+{
+    // Collected under the lock, freed outside it: freeing a graph takes a while.
+    std::vector<Graph*> doomed;
+    {
+        const juce::ScopedLock lock (stateLock);
+        if (fadeRegistry.retiredCount + fadeRegistry.overflowCount == 0)
+            return;
+        fadeRegistry.drainRetired ([&] (Graph* g) { doomed.push_back (g); });
+    }
+    for (auto* g : doomed)
+        freeGraph (g);
+}
+
+void Processor::prepareGraph (Graph& g, unsigned frames)
+{
+    g.processor = this;
+    g.serial = graphSerialCounter.fetch_add (1) + 1;
+    for (auto& trigs : g.trigRecords)
+    {
+        trigs.count = 0;
+        trigs.flag = 0;
+    }
+    const double rate = graphRate();
+    const unsigned n = std::max (1u, frames == 0 ? static_cast<unsigned> (bufferFrames) : frames);
+    g.shell.setSampleRate (static_cast<float> (rate));
+    g.layerShell.setSampleRate (static_cast<float> (rate));
+    g.layerShell.prepareMirrorOutput (n);
+    for (auto& chain : g.chains)
+        chain.prepare (rate, n);
+    for (auto& analyser : g.analysers)
+        analyser.prepare (rate, n);
+}
+
+void Processor::makeFirstGraph()
+{
+    auto first = std::make_unique<Graph>();
+    first->processor = this;
+    first->serial = graphSerialCounter.fetch_add (1) + 1;
+    graph = first.release();
+    fadeRegistry.current = graph;
+    fadeRegistry.hasCurrent = true;
+}
+
+void Processor::retireGraphsForNewRate()
+{
+    fadeRegistry.retireInFlight();
+    for (auto& slot : slotGraphs)
+    {
+        if (slot != nullptr && slot != graph && ! fadeRegistry.retire (slot))
+            continue; // every list full: the slot keeps it, so it is still freed later
+        slot = nullptr;
+    }
+}
+
+void Processor::freeAllGraphs()
+{
+    // Every graph the processor can reach, each freed once even when two places name it.
+    std::vector<Graph*> all;
+    {
+        const juce::ScopedLock lock (stateLock);
+        if (fadeRegistry.hasReady)
+            all.push_back (fadeRegistry.ready);
+        for (int i = 0; i < fadeRegistry.fadingCount; ++i)
+            all.push_back (fadeRegistry.fading[static_cast<std::size_t> (i)].graph);
+        fadeRegistry.fadingCount = 0;
+        fadeRegistry.ready = nullptr;
+        fadeRegistry.hasReady = false;
+        fadeRegistry.drainRetired ([&] (Graph* g) { all.push_back (g); });
+        for (auto& slot : slotGraphs)
+            all.push_back (std::exchange (slot, nullptr));
+        all.push_back (std::exchange (graph, nullptr));
+        fadeRegistry.current = nullptr;
+        fadeRegistry.hasCurrent = false;
+    }
+    std::vector<Graph*> done;
+    for (auto* g : all)
+    {
+        if (g == nullptr || std::find (done.begin(), done.end(), g) != done.end())
+            continue;
+        done.push_back (g);
+        freeGraph (g);
+    }
+}
+
+void Processor::emptyForNewProject()
+{
+    const juce::ScopedLock lock (stateLock);
+    fadeRegistry.retireInFlight();
+
+    auto silence = [] (Graph* g) {
+        if (g == nullptr)
+            return;
+        for (auto& track : g->shell.tracks)
+        {
+            track.kill();
+            track.dropLeaving();
+        }
+        for (auto& chain : g->chains)
+            chain.reset();
+        g->rackChain.reset();
+    };
+    silence (graph);
+    for (auto* slot : slotGraphs)
+        if (slot != graph)
+            silence (slot);
+
+    masterChain->reset();
+
+    // Only a prepared processor brings its chains to rest at once.
+    if (sampleRate > 0.0 && graph != nullptr)
+        for (auto& chain : graph->chains)
+            chain.settle (true);
+}
