@@ -393,8 +393,7 @@ private:
     std::vector<double> sortKeys;
 };
 
-// The track step counter's loop position and length helpers shared by the
-// sequencer's topic files.
+// Helpers shared by the sequencer's topic files.
 namespace sequencing
 {
 // The metrical weight of a step index: 1 on the downbeat, 0.9 on step 8, 0.8 on
