@@ -22,7 +22,8 @@
 // Topic files: Shell.cpp (construction, transport, blocks, collection,
 // rendering), ShellTrig.cpp (trig and release events), ShellCross.cpp (taker
 // inputs and the cross history), ShellMirror.cpp (mirror, scripted and
-// continuation blocks), ShellPitch.cpp (pitch points and the pitch plan).
+// continuation blocks), ShellPitch.cpp (pitch points and the pitch plan),
+// ShellPlay.cpp (live trigs and notes, releases and hushes).
 
 #include "engine/Machine.h"
 #include "engine/Movement.h"
@@ -198,6 +199,20 @@ public:
     // Pitch: a point for the current block (replays) and the per-block plan.
     void pitchPoint (unsigned track, unsigned offset, float semitones, double glideSamples) noexcept;
     void planPitch (unsigned n) noexcept;
+
+    // ---- playing (ShellPlay.cpp): live trigs and notes are queued for the
+    // next block; releases and hushes act at once. Audio thread, between blocks.
+    void trig (unsigned track, float velocity, unsigned offset) noexcept;
+    void trigTimed (unsigned track, float velocity, double lengthSteps, unsigned offset) noexcept;
+    void trigNote (unsigned track, unsigned char key, float velocity, unsigned offset) noexcept;
+    void playNote (unsigned track, short note, float velocity, unsigned offset) noexcept;
+    void playArpNote (unsigned track, short note, float velocity, double lengthSteps, unsigned offset) noexcept;
+    void releaseNote (unsigned track, short note) noexcept;
+    void releaseTrack (unsigned track) noexcept;
+    void hushAll (float fade) noexcept;
+    void killAll() noexcept;
+    void setMusicalMuteBars (float bars) noexcept;
+    Sequencer::AuditionResult auditionStep (unsigned track, unsigned step, unsigned pass, unsigned long long tick) noexcept;
 
     // The seed of a trig on a track from its term r (a counter, a position or a
     // sequencer salt), the shell's seed and the pattern id: always odd.
