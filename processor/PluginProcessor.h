@@ -267,6 +267,23 @@ public:
     // Graphs freed by any processor so far.
     static std::int64_t graphsFreed() noexcept;
 
+    // Status line: one current message, replaced whole by the next. Set from the audio and the message thread;
+    // the record is copied under a spin lock held only for the copy.
+    static constexpr double messageSeconds = 0.8;
+    static constexpr int messageShownBytes = 71;
+    void flashMessage (const juce::String& text);
+    void flashMessageFor (const juce::String& text, double seconds);
+    void flashPushMessageFor (const juce::String& text, double seconds);
+    struct ShownMessage
+    {
+        juce::String text;           // empty when no message is live
+        bool controllerOnly = false;
+    };
+    // What the controller snapshot shows at `nowSeconds` (the high-resolution millisecond counter x 0.001).
+    ShownMessage shownMessage (double nowSeconds) const;
+    ShownMessage shownMessage() const;
+    static double messageClock() noexcept;
+
 private:
     static BusesProperties makeBuses();
     void startPatternWorkers();
@@ -284,6 +301,17 @@ private:
     std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
 
     bool reportStarted = false;
+
+    struct MessageRecord
+    {
+        char text[128] {};
+        double start = 0.0;
+        double duration = 0.0;
+        bool controllerOnly = false;
+    };
+    void setMessage (const juce::String& text, double seconds, bool controllerOnly);
+    MessageRecord message;
+    mutable juce::SpinLock messageLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
