@@ -4,7 +4,11 @@
 #include "engine/RenderPool.h"
 #include "fx/master/Chain.h"
 
+#include "sampling/InstrumentPreferences.h"
 #include "support/Log.h"
+#include "support/Share.h"
+
+#include <juce_data_structures/juce_data_structures.h>
 #include "window/Window.h"
 
 Processor::BusesProperties Processor::makeBuses()
@@ -31,17 +35,29 @@ bool Processor::previewConstructionNow() noexcept { return g_previewConstruction
 Processor::Processor() : juce::AudioProcessor (makeBuses())
 {
     questionLauncher = defaultQuestionLauncher();
+    conductV3 = instrumentPreferences().getValue ("conductView", "V3") != "CLASSIC";
+    sampleTap = storedSampleTap();
+    muteSilencesTails = storedMuteSilencesTails();
+    noteLockWrite = storedNoteLockWrite();
+    lanesPostFx = storedLanesPostFx();
+    previewInstance = previewConstructionNow();
     renderPool = std::make_unique<engine::RenderPool>();
     masterChain = std::make_unique<qv::fx::master::Chain>();
     makeFirstGraph();
     startPatternWorkers();
     kitSeedAtConstruction = constructionKitSeed();
+
+    // Started by the system to open files: nothing sounds until they are open.
+    if (share::launching() && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+        holdForLaunch();
 }
 
 Processor::~Processor()
 {
     // Delayed callbacks hold weak copies of this token; they see it gone first.
     aliveToken.reset();
+    share::clearOpenHandler (this);
+    share::clearWhenLaunched (this);
     unwatchProjectParameters();
     stopPatternWorkers();
     freeAllGraphs();
@@ -61,6 +77,7 @@ bool Processor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
+    share::setOpenHandler (this, [this] (const juce::File& file) { openHandedOver (file); });
     return new Window (*this);
 }
 

@@ -284,6 +284,30 @@ public:
     ShownMessage shownMessage() const;
     static double messageClock() noexcept;
 
+    // Files handed over by the system and the launch hold around them.
+    void openFromSystem (const juce::File& file, std::function<void()> then);
+    bool openReceivedProject (const juce::File& file, bool importFirst);
+    void holdForLaunch();
+    void launchSettled();
+    void releaseLaunch();
+    std::atomic<bool> launchHeld { false };
+    std::atomic<bool> openPending { false };
+    // What the open-file handler registered by createEditor does with a handed-over file.
+    void openHandedOver (const juce::File& file);
+
+    // Instrument settings read at construction and prepare.
+    static bool storedMuteSilencesTails();
+    static bool storedNoteLockWrite();
+    static bool storedLanesPostFx();
+    static int storedSampleTap();
+    static int machineMidiMode();
+    void applyMachineMidiMode();
+    bool conductV3 = true;
+    bool muteSilencesTails = true;
+    bool noteLockWrite = false;
+    bool lanesPostFx = false;
+    int sampleTap = 1;
+
 private:
     static BusesProperties makeBuses();
     void startPatternWorkers();

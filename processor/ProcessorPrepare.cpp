@@ -2,7 +2,10 @@
 #include "processor/ProcessorGraph.h"
 #include "engine/RenderPool.h"
 #include "fx/master/Chain.h"
+#include "sampling/InstrumentPreferences.h"
 #include "support/Log.h"
+
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <system_error>
 
@@ -99,6 +102,11 @@ void Processor::prepareToPlay (double rate, int block)
     // Without a device to ask, the block itself is the output latency.
     outputLatency = std::clamp (static_cast<double> (std::max (block, 0)) / std::max (rate, 1.0), 0.0, 0.25);
     roundTripLatency = 0;
+
+    applyMachineMidiMode();
+    if (! backgroundInstance)
+        recordOffsetMs = std::clamp (instrumentPreferences().getDoubleValue ("recordOffsetMs", 0.0), -100.0, 100.0);
+    narrowRandomConditions = ! instrumentPreferences().getBoolValue ("wideRandomConditions", false);
 
     prepareGeneration.fetch_add (1);
 
