@@ -24,3 +24,6 @@ configure_file("${kavro_entry}.in" "${kavro_entry}" COPYONLY)
 target_sources(KAVRO PRIVATE "${kavro_entry}")
 
 target_link_libraries(KAVRO PRIVATE kavro_window kavro_processor kavro_juce)
+
+# The stand-alone application alone can tell the processor about its audio device.
+target_sources(KAVRO_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/processor/standalone/StandaloneDevice.cpp")

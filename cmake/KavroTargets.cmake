@@ -7,6 +7,8 @@ set(KAVRO_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initia
 function(kavro_add_library folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  # A folder's standalone/ sources belong to the stand-alone application only.
+  list(FILTER sources EXCLUDE REGEX "/standalone/")
   set(target kavro_${folder})
   set(deps)
   foreach(dep IN LISTS ARG_DEPENDS)

@@ -172,6 +172,14 @@ public:
     std::atomic<std::uint32_t> prepareGeneration { 0 };
     double outputLatency = 0.0;
     std::int64_t roundTripLatency = 0;
+    // The stand-alone application's audio device, when there is one (set by the application at start-up).
+    struct DeviceFigures
+    {
+        double rate = 0.0;
+        int bufferSize = 0, outputLatency = 0, inputLatency = 0;
+    };
+    using DeviceQuery = bool (*) (DeviceFigures&);
+    static inline DeviceQuery standaloneDevice = nullptr;
     double recordOffsetMs = 0.0;
     bool narrowRandomConditions = true;
 

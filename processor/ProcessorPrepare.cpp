@@ -100,8 +100,18 @@ void Processor::prepareToPlay (double rate, int block)
     sampleRate = rate;
 
     // Without a device to ask, the block itself is the output latency.
-    outputLatency = std::clamp (static_cast<double> (std::max (block, 0)) / std::max (rate, 1.0), 0.0, 0.25);
-    roundTripLatency = 0;
+    DeviceFigures device;
+    if (standaloneDevice != nullptr && standaloneDevice (device))
+    {
+        outputLatency = static_cast<double> (device.outputLatency + device.bufferSize) / std::max (device.rate, 1.0);
+        roundTripLatency = static_cast<std::int64_t> (device.inputLatency) + device.outputLatency + 2 * static_cast<std::int64_t> (device.bufferSize);
+    }
+    else
+    {
+        outputLatency = static_cast<double> (std::max (block, 0)) / std::max (rate, 1.0);
+        roundTripLatency = 0;
+    }
+    outputLatency = std::clamp (outputLatency, 0.0, 0.25);
 
     applyMachineMidiMode();
     if (! backgroundInstance)
