@@ -1,0 +1,92 @@
+// Stand-ins for neighbouring services that the machine table, machine changes
+// and the random kit call, until their owners provide them.
+
+#include "processor/FxParam.h"
+#include "processor/MachineTable.h"
+#include "processor/PluginProcessor.h"
+#include "processor/ProcessorGraph.h"
+
+#include "engine/MachineFactory.h"
+
+FxParam Processor::firstParamOfStage (int stage, int panel)
+{
+    // The panels known so far; the further panels of each stage follow with their owner.
+    struct Known
+    {
+        int stage, panel, first;
+    };
+    static constexpr Known known[] = {
+        { 1, 0, 136 }, { 1, 1, 18 },  { 2, 0, 38 },  { 2, 1, 59 },  { 2, 2, 80 }, { 2, 3, 101 }, { 3, 0, 120 },
+        { 3, 1, 180 }, { 3, 2, 188 }, { 3, 3, 200 }, { 4, 0, 402 }, { 5, 0, 1 },  { 6, 0, 10 },  { 7, 0, 128 },
+    };
+    for (const auto& k : known)
+        if (k.stage == stage && k.panel == panel)
+            return fxParam (k.first);
+    return kFxNone;
+}
+
+void Processor::captureMachineMemory (int) {}
+
+void Processor::forgetMachineMemory (int track)
+{
+    const juce::ScopedLock hold (stateLock);
+    if (graph == nullptr)
+        return;
+    for (int t = 0; t < 8; ++t)
+        if (track < 0 || track == t)
+            graph->machineMemory[static_cast<std::size_t> (t)].clear();
+}
+
+bool Processor::machineRemembered (int, std::uint16_t) { return false; }
+void Processor::pickSampleForSamplerMachine (int) {}
+void Processor::ensureSpectral (Graph&, bool) {}
+void Processor::applyLayerEngines() {}
+bool Processor::isConvolveParam (FxParam p) { return fxIndex (p) >= 287 && fxIndex (p) <= 304; }
+bool Processor::convolveMovementSlot (FxParam, int&, int&) { return false; }
+FxParam Processor::multiShapeParamStatic (int, int) { return kFxNone; }
+void Processor::writeGraphState (const Graph&, juce::XmlElement&) const {}
+bool Processor::projectHasSample() const { return false; }
+
+juce::File Processor::machineDefaultsFile() const
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("KAVRO")
+        .getChildFile ("machine-defaults.xml");
+}
+
+bool settleAcidUnset (std::array<std::uint8_t, 328>& image)
+{
+    auto machine = engine::createMachine (2804, 0);
+    if (machine == nullptr)
+        return false;
+    const auto defaults = machine->wideDefaults();
+    auto unset = [&image] (int first) {
+        for (int i = first; i < first + 8; ++i)
+            if (image[static_cast<std::size_t> (i)] != 64)
+                return false;
+        return true;
+    };
+    auto fill = [&] (int i) { image[static_cast<std::size_t> (i)] = defaults[static_cast<std::size_t> (i)]; };
+    bool settled = false;
+    if (unset (16))
+    {
+        for (int i = 16; i < 24; ++i)
+            fill (i);
+        settled = true;
+    }
+    if (unset (24))
+    {
+        for (int i = 24; i < 32; ++i)
+            fill (i);
+        settled = true;
+    }
+    else if (image[27] == 0 && image[31] == 0)
+    {
+        fill (27);
+        fill (31);
+        settled = true;
+    }
+    return settled;
+}
+
+juce::String Processor::trackParamText (int, int, int) const { return {}; }
