@@ -34,8 +34,17 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
     renderPool = std::make_unique<engine::RenderPool>();
     masterChain = std::make_unique<qv::fx::master::Chain>();
     makeFirstGraph();
+    makeParameters();
+    readMachineDefaults();
+    applyMachineChanges();
+    rebuildPadLayout();
+    projectId = juce::Uuid().toString();
+    projectIdChanged();
     startPatternWorkers();
     kitSeedAtConstruction = constructionKitSeed();
+    if (kitSeedAtConstruction.has_value())
+        randomKit (static_cast<unsigned> (*kitSeedAtConstruction));
+    watchProjectParameters();
 }
 
 Processor::~Processor()
