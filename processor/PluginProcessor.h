@@ -340,6 +340,21 @@ public:
     std::uint16_t panelMachineId (int track) const;
     bool wavetableTrack (int track) const;
     int synthPanelParam (int track, int panel, int column) const;
+    // The controller's current page: the shown panel of a stage, the effect
+    // parameter or wide index under a column, and the movement page and slot.
+    int stagePanel (int track, int stage) const;
+    FxParam surfaceFirstParam() const;
+    FxParam surfaceKnobParam (int column) const;
+    int surfaceParamIndex (int column) const;
+    int surfaceMovementPage() const;
+    bool surfaceMovementTarget (int column, int& page, int& slot) const;
+    bool filterIsFlagship (int track) const;
+
+    std::atomic<int> selectedTrack { 0 };
+    int surfaceStage = 0;
+    std::array<std::array<int, 8>, 8> stagePanels {};
+    std::array<int, 5> rackPanels {};
+    const int* textTrack = nullptr;
 
     std::array<std::atomic<int>, 8> synthPanels {};
     std::array<std::atomic<int>, 8> panelCounts { 1, 1, 1, 1, 1, 1, 1, 1 };
@@ -421,6 +436,16 @@ public:
     void dealKitPreset (int track, std::uint32_t value);
     static bool isHat (const juce::String& name);
     static FxParam firstParamOfStage (int stage, int panel);
+    FxParam stageKnobParam (int track, int stage, int panel, int column) const;
+    int stagePanelCount (int track, int stage) const;
+    float labelValue (FxParam p) const;
+    bool surfaceOnLayer() const;
+    int layerPanel (int track) const;
+    float rackValue (FxParam p) const;
+    float fxValue (const Graph& g, int track, FxParam p) const;
+    static int rackModuleOf (int stage);
+    int rackPanelCount (int module) const;
+    int stageMovementPanel (int track, int stage, int panel) const;
     void captureMachineMemory (int track);
     void forgetMachineMemory (int track);
     bool machineRemembered (int track, std::uint16_t id);

@@ -208,3 +208,91 @@ bool Processor::stageSlotOf (FxParam param, int& page, int& slot)
            || firstPanel (1, 5) || further (5, 67) || firstPanel (10, 6) || further (6, 79) || firstPanel (128, 7)
            || further (7, 91);
 }
+
+int Processor::stagePanel (int track, int stage) const
+{
+    // Limits compare unsigned: a count of 0 leaves the stored panel as it is.
+    auto limited = [] (int stored, int count) {
+        return static_cast<int> (std::min (static_cast<unsigned> (stored), static_cast<unsigned> (count - 1)));
+    };
+    if (track == 8)
+    {
+        const int module = rackModuleOf (stage);
+        if (module > 4)
+            return 0;
+        return limited (rackPanels[static_cast<std::size_t> (module)], rackPanelCount (module));
+    }
+    if (track < 0 || track > 7 || stage < 0 || stage > 7)
+        return 0;
+    if (stage == 0)
+        return synthPanel (track);
+    return limited (stagePanels[static_cast<std::size_t> (track)][static_cast<std::size_t> (stage)],
+                    stagePanelCount (track, stage));
+}
+
+FxParam Processor::surfaceFirstParam() const { return surfaceKnobParam (0); }
+
+FxParam Processor::surfaceKnobParam (int column) const
+{
+    const int track = selectedTrack.load();
+    return stageKnobParam (track, surfaceStage, stagePanel (track, surfaceStage), column);
+}
+
+int Processor::surfaceParamIndex (int column) const
+{
+    const int track = selectedTrack.load();
+    if (surfaceOnLayer())
+        return layerPanel (track) * 8 + column;
+    return synthPanelParam (track, synthPanel (track), column);
+}
+
+int Processor::surfaceMovementPage() const
+{
+    const int track = selectedTrack.load();
+    const int r = stageMovementPanel (track, surfaceStage, stagePanel (track, surfaceStage));
+    return r != 0 ? r + 12 * surfaceStage + 7 : surfaceStage;
+}
+
+bool Processor::surfaceMovementTarget (int column, int& page, int& slot) const
+{
+    page = surfaceMovementPage();
+    slot = column;
+    if (surfaceFirstParam() == kFxNone)
+    {
+        // Machine or layer knobs: the page follows the wide index the column edits.
+        const int e = surfaceParamIndex (column);
+        page = e < 8 ? 0 : (e < 104 ? e / 8 + 7 : e / 8 + 91);
+        slot = e % 8;
+        return column < 8;
+    }
+    const FxParam param = surfaceKnobParam (column);
+    const int p = fxIndex (param);
+    if (p > 506 || p < 0)
+        return false;
+    if (p >= 220 && p <= 286)
+        return stageSlotOf (param, page, slot);
+    if ((surfaceStage == 3 && filterIsFlagship (selectedTrack.load())) || p == 319 || p == 308 || surfaceStage == 6)
+        return stageSlotOf (param, page, slot);
+    if (isConvolveParam (param))
+        return convolveMovementSlot (param, page, slot);
+    if (p == 305 || p == 466 || p == 322 || p == 323)
+        return false;
+    return column < 8 && ! (p >= 208 && p <= 211);
+}
+
+bool Processor::filterIsFlagship (int track) const
+{
+    if (track < 0 || track > 8)
+        return false;
+    const bool messageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const int shown = textTrack != nullptr && messageThread ? std::min (*textTrack, 8) : selectedTrack.load();
+    const FxParam model = fxParam (119);
+    float value = 0.0f;
+    if (track == shown)
+        value = labelValue (model);
+    else if (track == 8)
+        value = rackValue (model);
+    else if (graph != nullptr)
+        value = fxValue (*graph, track, model);
+    return std::lround (value) > 9;
+}

@@ -8,6 +8,8 @@
 
 #include "engine/MachineFactory.h"
 
+#include <algorithm>
+
 FxParam Processor::firstParamOfStage (int stage, int panel)
 {
     // The panels known so far; the further panels of each stage follow with their owner.
@@ -90,3 +92,60 @@ bool settleAcidUnset (std::array<std::uint8_t, 328>& image)
 }
 
 juce::String Processor::trackParamText (int, int, int) const { return {}; }
+
+FxParam Processor::stageKnobParam (int, int stage, int panel, int column) const
+{
+    if (stage < 1 || stage > 7 || column < 0 || column > 7)
+        return kFxNone;
+    const FxParam first = firstParamOfStage (stage, panel);
+    return first == kFxNone ? kFxNone : knobParam (first, static_cast<unsigned> (column));
+}
+
+int Processor::stagePanelCount (int track, int stage) const
+{
+    if (track > 8 || stage < 1 || stage > 7)
+        return 1;
+    int n = 0;
+    while (n < 41 && firstParamOfStage (stage, n) != kFxNone)
+        ++n;
+    return std::max (n, 1);
+}
+
+float Processor::labelValue (FxParam p) const
+{
+    const int track = selectedTrack.load();
+    if (graph == nullptr || ! fxValid (p))
+        return 0.0f;
+    return track >= 8 ? rackValue (p) : fxValue (*graph, track, p);
+}
+
+bool Processor::surfaceOnLayer() const { return false; }
+int Processor::layerPanel (int) const { return 0; }
+
+float Processor::rackValue (FxParam p) const
+{
+    return graph != nullptr && fxValid (p) ? graph->image.rack[fxIndex (p)] : 0.0f;
+}
+
+float Processor::fxValue (const Graph& g, int track, FxParam p) const
+{
+    if (track < 0 || track > 7 || ! fxValid (p))
+        return 0.0f;
+    return g.image.tracks[track][fxIndex (p)];
+}
+
+int Processor::rackModuleOf (int stage)
+{
+    switch (stage)
+    {
+        case 2: return 0;
+        case 3: return 1;
+        case 5: return 2;
+        case 6: return 3;
+        case 7: return 4;
+        default: return 5;
+    }
+}
+
+int Processor::rackPanelCount (int) const { return 1; }
+int Processor::stageMovementPanel (int, int, int panel) const { return panel; }
