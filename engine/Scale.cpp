@@ -31,14 +31,14 @@ Intervals intervalsOf (Type type) noexcept
     return out;
 }
 
-std::array<std::int16_t, 24> layoutFor (const std::vector<int>& pitchClasses, int base)
+std::array<std::int16_t, 24> layoutFor (const int* pitchClasses, int count, int base) noexcept
 {
     std::array<std::int16_t, 24> pads;
     pads.fill (-1);
     bool wanted[12] {};
-    for (int pc : pitchClasses)
-        wanted[((pc % 12) + 12) % 12] = true;
-    if (pitchClasses.empty())
+    for (int i = 0; i < count; ++i)
+        wanted[((pitchClasses[i] % 12) + 12) % 12] = true;
+    if (count <= 0)
         return pads;
     std::size_t n = 0;
     for (int note = std::clamp (base, 0, 127); note <= 127 && n < pads.size(); ++note)

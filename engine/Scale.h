@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace engine::scale
 {
@@ -26,7 +25,7 @@ struct Intervals
 // A type outside 0..13 counts as chromatic.
 Intervals intervalsOf (Type type) noexcept;
 
-// 24 pad notes from the base note upward, each on one of the pitch classes;
-// all -1 for an empty list. Notes past 127 are -1.
-std::array<std::int16_t, 24> layoutFor (const std::vector<int>& pitchClasses, int base);
+// 24 pad notes from the base note upward, each on one of the count pitch
+// classes; all -1 for an empty list. Notes past 127 are -1. Allocates nothing.
+std::array<std::int16_t, 24> layoutFor (const int* pitchClasses, int count, int base) noexcept;
 } // namespace engine::scale

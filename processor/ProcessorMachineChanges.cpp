@@ -173,15 +173,21 @@ void Processor::readMachineDefaults()
 
 void Processor::rebuildPadLayout()
 {
-    std::vector<int> classes;
-    auto addClass = [&classes] (int pc) {
-        if (classes.size() < 12 && std::find (classes.begin(), classes.end(), pc) == classes.end())
-            classes.push_back (pc);
+    // Runs on the audio thread too: fixed-size lists only.
+    std::array<int, 12> classes {};
+    int classCount = 0;
+    auto addClass = [&] (int pc) {
+        pc = ((pc % 12) + 12) % 12;
+        for (int i = 0; i < classCount; ++i)
+            if (classes[static_cast<std::size_t> (i)] == pc)
+                return;
+        if (classCount < 12)
+            classes[static_cast<std::size_t> (classCount++)] = pc;
     };
-    auto bitsOf = [&classes] {
+    auto bitsOf = [&] {
         std::uint16_t bits = 0;
-        for (int pc : classes)
-            bits = static_cast<std::uint16_t> (bits | (1u << pc));
+        for (int i = 0; i < classCount; ++i)
+            bits = static_cast<std::uint16_t> (bits | (1u << classes[static_cast<std::size_t> (i)]));
         return bits == 0 ? std::uint16_t (4095) : bits;
     };
 
@@ -189,7 +195,8 @@ void Processor::rebuildPadLayout()
     if (scaleFollowsTrack)
     {
         const juce::ScopedLock hold (stateLock);
-        std::vector<int> notes;
+        std::array<int, 16> notes {};
+        int noteCount = 0;
         if (graph != nullptr)
         {
             auto& track = graph->shell.tracks[static_cast<std::size_t> (std::clamp (scaleSourceTrack, 0, 7))];
@@ -197,25 +204,31 @@ void Processor::rebuildPadLayout()
             {
                 const auto& step = track.liveStep (s);
                 if (step.trig == 1)
-                    notes.push_back (static_cast<int> (step.pitch) + static_cast<int> (track.base));
+                    notes[static_cast<std::size_t> (noteCount++)] = static_cast<int> (step.pitch) + static_cast<int> (track.base);
             }
         }
-        const int lowest = notes.empty() ? 1000 : *std::min_element (notes.begin(), notes.end());
+        int lowest = 1000;
+        for (int i = 0; i < noteCount; ++i)
+            lowest = std::min (lowest, notes[static_cast<std::size_t> (i)]);
         std::uint16_t bits = 4095;
         if (lowest < 128)
         {
             for (int j = 0; j < 12; ++j)
             {
                 const int pc = (lowest + j) % 12;
-                if (std::any_of (notes.begin(), notes.end(), [pc] (int n) { return ((n % 12) + 12) % 12 == pc; }))
-                    addClass (pc);
+                for (int i = 0; i < noteCount; ++i)
+                    if (((notes[static_cast<std::size_t> (i)] % 12) + 12) % 12 == pc)
+                    {
+                        addClass (pc);
+                        break;
+                    }
             }
             bits = bitsOf();
         }
         else
             for (int i = 0; i < 12; ++i)
                 addClass ((scaleRoot + i) % 12);
-        layout = engine::scale::layoutFor (classes, scaleBase);
+        layout = engine::scale::layoutFor (classes.data(), classCount, scaleBase);
         projectScale.exchange (bits);
     }
     else
@@ -224,7 +237,7 @@ void Processor::rebuildPadLayout()
         for (int i = 0; i < intervals.count; ++i)
             addClass ((scaleRoot + intervals.semitones[static_cast<std::size_t> (i)]) % 12);
         projectScale.exchange (bitsOf());
-        layout = engine::scale::layoutFor (classes, scaleBase);
+        layout = engine::scale::layoutFor (classes.data(), classCount, scaleBase);
     }
     padNotes = layout;
 }

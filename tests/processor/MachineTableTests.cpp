@@ -1,4 +1,5 @@
 #include "engine/Machine.h"
+#include "engine/MachineFactory.h"
 #include "processor/FxParam.h"
 #include "processor/PluginProcessor.h"
 
@@ -103,8 +104,8 @@ TEST (MachineTable, RolesAndKnobsComeFromTheMachines)
 {
     const int kick = Processor::machineIndexForId (2801);
     EXPECT_EQ (Processor::machineRole (kick), engine::RoleHint::Kick);
-    EXPECT_EQ (Processor::machineRole (Processor::machineIndexForId (2802)), engine::RoleHint::Bass);
-    EXPECT_EQ (Processor::machineRole (Processor::machineIndexForId (2806)), engine::RoleHint::Hat);
+    for (int i = 0; i < Processor::machineCount(); ++i)
+        EXPECT_EQ (Processor::machineRole (i), engine::createMachine (Processor::machineIdForIndex (i), 0)->roleHint()) << i;
 
     // The table's name of knob 0 is what the machine's first panel says.
     const auto name = Processor::machineKnobName (kick, 0);

@@ -117,7 +117,9 @@ TEST_F (ParameterLayout, IdsAreUniqueAndMatchTheCheckedInList)
         EXPECT_TRUE (unique.insert (id).second) << "repeated id " << id;
 
     // A change of order or of an id breaks hosts' automation and stored projects.
-    const auto golden = kavrotest::dataFolder().getChildFile ("host-parameter-ids.txt");
+    auto golden = kavrotest::dataFolder().getChildFile ("host-parameter-ids.txt");
+    if (! golden.existsAsFile()) // ctest may run without KAVRO_TEST_DATA; the list sits beside this file's folder
+        golden = juce::File (__FILE__).getParentDirectory().getSiblingFile ("data").getChildFile ("host-parameter-ids.txt");
     ASSERT_TRUE (golden.existsAsFile());
     juce::StringArray expected;
     expected.addLines (golden.loadFileAsString().trimEnd());
