@@ -140,6 +140,23 @@ TEST_F (ParameterLayout, EveryParameterIsAutomatableAndNamedShortly)
     }
 }
 
+TEST_F (ParameterLayout, HostsSeeTheShortFormsOfTheLongNames)
+{
+    struct Case
+    {
+        const char* id;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "t0_machine", "T1 Machine" },          { "t0_l0", "T1 Layr P1 Prm 1" },
+        { "t0_filter_lfo_shift", "T1 Flt Sped Shft" }, { "mfx_reverb_lowcut", "MFX Rev Low Cut" },
+        { "t0_multishape_0_bias", "T1 Old B1 bias" },  { "t0_energy", "T1 Energy" },
+        { "energy", "Energy" },                  { "tempo", "Tempo" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (param (c.id).getName (100), juce::String (c.name)) << c.id;
+}
+
 TEST_F (ParameterLayout, DefaultKitAndFirstKnobs)
 {
     const std::uint16_t kit[8] = { 2801, 2831, 2806, 2831, 2831, 2831, 2831, 2007 };
