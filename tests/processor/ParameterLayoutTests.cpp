@@ -102,6 +102,11 @@ TEST_F (ParameterLayout, HoldsEveryParameterInItsFixedOrder)
     EXPECT_EQ (at ("mfx_shape_mix"), at ("lay_finishOn") + 1);
     EXPECT_EQ (at ("mfx_stage_finish") - at ("mfx_shape_mix") + 1, 373);
     EXPECT_EQ (at ("lay_finishOn") - at ("t0_layer_in") + 1, 40);
+    EXPECT_EQ (at ("mfx_filter_model") - at ("mfx_shape_mix"), 94);
+    EXPECT_EQ (at ("mfx_delay_type") - at ("mfx_filter_model"), 72);
+    EXPECT_EQ (at ("mfx_reverb_type") - at ("mfx_delay_type"), 87);
+    EXPECT_EQ (at ("mfx_fin_hpf") - at ("mfx_reverb_type"), 63);
+    EXPECT_EQ (at ("mfx_stage_finish") - at ("mfx_fin_hpf") + 1, 57);
     EXPECT_EQ (at ("color"), at ("mfx_stage_finish") + 1);
     EXPECT_EQ (at ("mfx_multishape_0_harmonics"), at ("t7_multishape_output") + 1);
     EXPECT_EQ (at ("mfx_multishape_output") - at ("mfx_multishape_0_harmonics") + 1, 67);
