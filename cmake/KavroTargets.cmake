@@ -49,7 +49,9 @@ function(kavro_add_tests folder)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       FAIL_REGULAR_EXPRESSION "JUCE Assertion failure"
-      ENVIRONMENT "HOME=${home};KAVRO_NO_LOG=1;KAVRO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+      # One value only: the discovery script splits a list into separate properties.
+      # The fixture folder is compiled into the test support library instead.
+      ENVIRONMENT "HOME=${home}")
 endfunction()
 
 # kavro_add_bench(<name> LINK <targets>)

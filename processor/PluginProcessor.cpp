@@ -44,8 +44,17 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
     renderPool = std::make_unique<engine::RenderPool>();
     masterChain = std::make_unique<qv::fx::master::Chain>();
     makeFirstGraph();
+    makeParameters();
+    readMachineDefaults();
+    applyMachineChanges();
+    rebuildPadLayout();
+    projectId = juce::Uuid().toString();
+    projectIdChanged();
     startPatternWorkers();
     kitSeedAtConstruction = constructionKitSeed();
+    if (kitSeedAtConstruction.has_value())
+        randomKit (static_cast<unsigned> (*kitSeedAtConstruction));
+    watchProjectParameters();
 
     // Started by the system to open files: nothing sounds until they are open.
     if (share::launching() && juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)

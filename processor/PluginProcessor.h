@@ -12,15 +12,19 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <random>
 #include <memory>
 #include <optional>
 #include <vector>
 
 enum class FxParam : std::int32_t;
+struct MachineTable;
 class PatternWorker;
 namespace engine
 {
 class RenderPool;
+enum class RoleHint : std::uint8_t;
 }
 namespace qv::fx::master
 {
@@ -315,6 +319,176 @@ public:
     bool noteLockWrite = false;
     bool lanesPostFx = false;
     int sampleTap = 1;
+
+    // ---- Machine table and parameter ids ------------------------------------------
+    // Machine index: a machine's position in the table (the value of a track's
+    // machine parameter); machine id: the factory's kind number kept in files.
+    struct MachineShown
+    {
+        int index = 0;
+        int group = -1; // 0..12, -1 when the machine has no place
+    };
+    static const MachineTable& machineTable();
+    static const juce::StringArray& machineNames();
+    static int machineCount();
+    static int machinedrumCount();
+    static std::uint16_t machineIdForIndex (int index);
+    static int machineIndexForId (std::uint16_t id);
+    static const std::uint8_t* machineDefaultsAt (int index);
+    static juce::String machineKnobName (int index, int knob);
+    static int machinePanelParam (int index, int panel, int knob);
+    static juce::String machineKnobText (int index, int knob, std::uint8_t value,
+                                         const std::array<std::uint8_t, 328>* wide = nullptr);
+    static juce::String machineKnobNameFor (int index, int knob, const std::array<std::uint8_t, 328>& wide);
+    static std::uint8_t machineVoiceLocks (int index, const std::array<std::uint8_t, 328>& wide);
+    static engine::RoleHint machineRole (int index);
+    static juce::StringArray machineModels (int index);
+    static const std::vector<MachineShown>& machineOrder();
+    static int machineGroupCount();
+    static juce::String machineGroupName (int group);
+    static juce::String machineGroupBrief (int group);
+    static int machineGroupOf (int index);
+    static int machineOrderPosition (int index);
+    static int machineAtOrderPosition (int position);
+    static const juce::StringArray& midiModeNames();
+
+    static juce::String machineParamId (int track);
+    static juce::String trackParamId (int track, int wide);
+    static juce::String layerParamId (int track, int knob);
+    static juce::String delaySendParamId (int track);
+    static juce::String reverbSendParamId (int track);
+    static juce::String rackParamId (FxParam p);
+    static const juce::StringArray& freezePositionNames();
+    // Movement page and slot of an effect parameter; false when it carries no movement.
+    static bool stageSlotOf (FxParam p, int& page, int& slot);
+    static std::int64_t shellLockMisses() noexcept;
+
+    // Per-track panels of the current graph's machines, readable from any thread.
+    int synthPanelCount (int track) const;
+    int synthPanel (int track) const;
+    void setSynthPanel (int track, int panel);
+    juce::String synthPanelName (int track, int panel);
+    void refreshPanelCounts();
+    std::uint16_t panelMachineId (int track) const;
+    bool wavetableTrack (int track) const;
+    int synthPanelParam (int track, int panel, int column) const;
+    // The controller's current page: the shown panel of a stage, the effect
+    // parameter or wide index under a column, and the movement page and slot.
+    int stagePanel (int track, int stage) const;
+    FxParam surfaceFirstParam() const;
+    FxParam surfaceKnobParam (int column) const;
+    int surfaceParamIndex (int column) const;
+    int surfaceMovementPage() const;
+    bool surfaceMovementTarget (int column, int& page, int& slot) const;
+    bool filterIsFlagship (int track) const;
+
+    std::atomic<int> selectedTrack { 0 };
+    int surfaceStage = 0;
+    std::array<std::array<int, 8>, 8> stagePanels {};
+    std::array<int, 5> rackPanels {};
+    const int* textTrack = nullptr;
+
+    std::array<std::atomic<int>, 8> synthPanels {};
+    std::array<std::atomic<int>, 8> panelCounts { 1, 1, 1, 1, 1, 1, 1, 1 };
+    std::array<std::atomic<int>, 8> panelMachines { -1, -1, -1, -1, -1, -1, -1, -1 };
+
+    // Machine changes, stored machine defaults and the pad layout.
+    void applyMachineChanges();
+    void readMachineDefaults();
+    void rebuildPadLayout();
+    void projectIdChanged();
+    // Where the stored per-machine defaults live ("machine-defaults.xml").
+    juce::File machineDefaultsFile() const;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
+    // The tracks' machine parameters as raw values; null where absent.
+    std::array<std::atomic<float>*, 8> machineValues {};
+    std::map<std::uint16_t, std::array<std::uint8_t, 328>> machineDefaults;
+    std::atomic<bool> launchFollowUp { false };
+    bool landingHold = false;
+    std::atomic<int> landings { 0 };
+    bool restoringParameters = false;
+    std::atomic<bool> checkpointWanted { false };
+    bool scaleFollowsTrack = false;
+    int scaleRoot = 0;
+    int scaleType = 2;
+    int scaleSourceTrack = 0;
+    std::int16_t scaleBase = 48;
+    std::array<std::int16_t, 24> padNotes { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    std::atomic<std::uint16_t> projectScale { 4095 };
+    juce::String projectId;
+    std::uint32_t projectIdHash = 0;
+    // Set on a thread while it lands a pattern into the live graph.
+    static bool& landingThread() noexcept;
+
+    // Random kit and pattern capture.
+    void randomKit (unsigned seed);
+    std::unique_ptr<juce::XmlElement> capturePattern (const Graph& g, bool lock) const;
+    juce::String machineIdsText() const;
+
+    // ---- Host parameter layout ------------------------------------------------------
+    // The whole ordered list of host parameters (9,971); built once per processor.
+    using ParameterLayout = juce::AudioProcessorValueTreeState::ParameterLayout;
+    static ParameterLayout createParameterLayout();
+    static void addMasterParameters (ParameterLayout& layout);
+    static void addMasterImageParameters (ParameterLayout& layout);
+    static void addMasterClipParameters (ParameterLayout& layout);
+    static void addLayersParameters (ParameterLayout& layout);
+    static void addLayerGestureParameters (ParameterLayout& layout);
+    static void addReverbFlagshipParameters (ParameterLayout& layout);
+    static void addConvolveParameter (ParameterLayout& layout, const juce::String& id, const juce::String& prefix,
+                                      FxParam p, float defaultValue);
+    // Gives the machine knobs and the multiband drive their host texts.
+    void installHostText();
+    // Makes the parameter tree from the layout, installs its texts and looks up
+    // the raw values read often.
+    void makeParameters();
+    static juce::String masterParamId (const juce::String& name);
+    static juce::String layParamId (int layParam);
+    static juce::String layName (int layParam);
+    static float layersReleasePosition (float ms);
+    static float layersSpacePosition (float space);
+    static float reverbFlagshipDefault (FxParam p);
+    static juce::String multiShapeValueText (FxParam p, float value);
+    juce::String trackParamText (int track, int wide, int value) const;
+    static juce::String axisParamId (int effect, int axis);
+    static juce::String sphereParamId (int macro);
+    static juce::String stutterParamId (int macro);
+    static juce::String bendParamId (int macro);
+    static juce::String throwParamId (int macro);
+    static juce::String fieldParamId (int macro);
+    static juce::String ghostParamId (int macro);
+    static juce::String gravityParamId (int macro);
+    static juce::String collapseParamId (int macro);
+
+    // Neighbouring services this topic calls (sequence editing, sequencer
+    // pages, preset store, mask layers, stage modules, sample pool).
+    std::uint64_t drawKitMachine (int track, std::mt19937& generator, std::vector<std::uint64_t>& chosen);
+    void dealKitPreset (int track, std::uint32_t value);
+    static bool isHat (const juce::String& name);
+    static FxParam firstParamOfStage (int stage, int panel);
+    FxParam stageKnobParam (int track, int stage, int panel, int column) const;
+    int stagePanelCount (int track, int stage) const;
+    float labelValue (FxParam p) const;
+    bool surfaceOnLayer() const;
+    int layerPanel (int track) const;
+    float rackValue (FxParam p) const;
+    float fxValue (const Graph& g, int track, FxParam p) const;
+    static int rackModuleOf (int stage);
+    int rackPanelCount (int module) const;
+    int stageMovementPanel (int track, int stage, int panel) const;
+    void captureMachineMemory (int track);
+    void forgetMachineMemory (int track);
+    bool machineRemembered (int track, std::uint16_t id);
+    void pickSampleForSamplerMachine (int track);
+    void ensureSpectral (Graph& g, bool force);
+    void applyLayerEngines();
+    static bool isConvolveParam (FxParam p);
+    static bool convolveMovementSlot (FxParam p, int& page, int& slot);
+    static FxParam multiShapeParamStatic (int band, int knob);
+    void writeGraphState (const Graph& g, juce::XmlElement& root) const;
+    bool projectHasSample() const;
 
 private:
     static BusesProperties makeBuses();

@@ -54,6 +54,6 @@ juce::File dataFolder()
 {
     if (const char* dir = std::getenv ("KAVRO_TEST_DATA"))
         return juce::File (dir);
-    return juce::File::getCurrentWorkingDirectory().getChildFile ("tests/data");
+    return juce::File (KAVRO_TEST_DATA_DIR);
 }
 } // namespace kavrotest

@@ -8,6 +8,9 @@ namespace engine
 {
 namespace dazivaviv
 {
+// The model that now plays the sound of an older drum kind, -1 for any other id.
+int modelOfLegacy (unsigned id) noexcept;
+
 class Dazivaviv : public standin::Silent<Machine, standin::g_hitPanel>
 {
 public:

@@ -10,3 +10,31 @@ const char* Zuradovura::name() const
 }
 } // namespace zuradovura
 } // namespace engine
+
+namespace engine::zuradovura
+{
+std::shared_ptr<const Asset> Store::mostRecent() const
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return latest;
+}
+
+void Store::add (std::shared_ptr<const Asset> asset)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    if (asset != nullptr)
+        latest = std::move (asset);
+}
+
+void Store::clear()
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    latest.reset();
+}
+
+Store& store()
+{
+    static Store instance;
+    return instance;
+}
+} // namespace engine::zuradovura

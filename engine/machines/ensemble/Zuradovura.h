@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace engine
@@ -14,6 +15,21 @@ namespace zuradovura
 {
 // The rendered zuradovura a machine plays.
 class Asset;
+
+// The zuradovuras made so far in this program run; any thread may ask.
+class Store
+{
+public:
+    // The asset added last, or none.
+    std::shared_ptr<const Asset> mostRecent() const;
+    void add (std::shared_ptr<const Asset> asset);
+    void clear();
+
+private:
+    mutable std::mutex lock;
+    std::shared_ptr<const Asset> latest;
+};
+Store& store();
 
 class Zuradovura : public standin::Silent<Machine, standin::g_texturePanel>
 {

@@ -1,0 +1,151 @@
+// Stand-ins for neighbouring services that the machine table, machine changes
+// and the random kit call, until their owners provide them.
+
+#include "processor/FxParam.h"
+#include "processor/MachineTable.h"
+#include "processor/PluginProcessor.h"
+#include "processor/ProcessorGraph.h"
+
+#include "engine/MachineFactory.h"
+
+#include <algorithm>
+
+FxParam Processor::firstParamOfStage (int stage, int panel)
+{
+    // The panels known so far; the further panels of each stage follow with their owner.
+    struct Known
+    {
+        int stage, panel, first;
+    };
+    static constexpr Known known[] = {
+        { 1, 0, 136 }, { 1, 1, 18 },  { 2, 0, 38 },  { 2, 1, 59 },  { 2, 2, 80 }, { 2, 3, 101 }, { 3, 0, 120 },
+        { 3, 1, 180 }, { 3, 2, 188 }, { 3, 3, 200 }, { 4, 0, 402 }, { 5, 0, 1 },  { 6, 0, 10 },  { 7, 0, 128 },
+    };
+    for (const auto& k : known)
+        if (k.stage == stage && k.panel == panel)
+            return fxParam (k.first);
+    return kFxNone;
+}
+
+void Processor::captureMachineMemory (int) {}
+
+void Processor::forgetMachineMemory (int track)
+{
+    const juce::ScopedLock hold (stateLock);
+    if (graph == nullptr)
+        return;
+    for (int t = 0; t < 8; ++t)
+        if (track < 0 || track == t)
+            graph->machineMemory[static_cast<std::size_t> (t)].clear();
+}
+
+bool Processor::machineRemembered (int, std::uint16_t) { return false; }
+void Processor::pickSampleForSamplerMachine (int) {}
+void Processor::ensureSpectral (Graph&, bool) {}
+void Processor::applyLayerEngines() {}
+bool Processor::isConvolveParam (FxParam p) { return fxIndex (p) >= 287 && fxIndex (p) <= 304; }
+bool Processor::convolveMovementSlot (FxParam, int&, int&) { return false; }
+FxParam Processor::multiShapeParamStatic (int, int) { return kFxNone; }
+void Processor::writeGraphState (const Graph&, juce::XmlElement&) const {}
+bool Processor::projectHasSample() const { return false; }
+
+juce::File Processor::machineDefaultsFile() const
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("KAVRO")
+        .getChildFile ("machine-defaults.xml");
+}
+
+bool settleAcidUnset (std::array<std::uint8_t, 328>& image)
+{
+    auto machine = engine::createMachine (2804, 0);
+    if (machine == nullptr)
+        return false;
+    const auto defaults = machine->wideDefaults();
+    auto unset = [&image] (int first) {
+        for (int i = first; i < first + 8; ++i)
+            if (image[static_cast<std::size_t> (i)] != 64)
+                return false;
+        return true;
+    };
+    auto fill = [&] (int i) { image[static_cast<std::size_t> (i)] = defaults[static_cast<std::size_t> (i)]; };
+    bool settled = false;
+    if (unset (16))
+    {
+        for (int i = 16; i < 24; ++i)
+            fill (i);
+        settled = true;
+    }
+    if (unset (24))
+    {
+        for (int i = 24; i < 32; ++i)
+            fill (i);
+        settled = true;
+    }
+    else if (image[27] == 0 && image[31] == 0)
+    {
+        fill (27);
+        fill (31);
+        settled = true;
+    }
+    return settled;
+}
+
+juce::String Processor::trackParamText (int, int, int) const { return {}; }
+
+FxParam Processor::stageKnobParam (int, int stage, int panel, int column) const
+{
+    if (stage < 1 || stage > 7 || column < 0 || column > 7)
+        return kFxNone;
+    const FxParam first = firstParamOfStage (stage, panel);
+    return first == kFxNone ? kFxNone : knobParam (first, static_cast<unsigned> (column));
+}
+
+int Processor::stagePanelCount (int track, int stage) const
+{
+    if (track > 8 || stage < 1 || stage > 7)
+        return 1;
+    int n = 0;
+    while (n < 41 && firstParamOfStage (stage, n) != kFxNone)
+        ++n;
+    return std::max (n, 1);
+}
+
+float Processor::labelValue (FxParam p) const
+{
+    const int track = selectedTrack.load();
+    if (graph == nullptr || ! fxValid (p))
+        return 0.0f;
+    return track >= 8 ? rackValue (p) : fxValue (*graph, track, p);
+}
+
+bool Processor::surfaceOnLayer() const { return false; }
+int Processor::layerPanel (int) const { return 0; }
+
+float Processor::rackValue (FxParam p) const
+{
+    return graph != nullptr && fxValid (p) ? graph->image.rack[fxIndex (p)] : 0.0f;
+}
+
+float Processor::fxValue (const Graph& g, int track, FxParam p) const
+{
+    if (track < 0 || track > 7 || ! fxValid (p))
+        return 0.0f;
+    return g.image.tracks[track][fxIndex (p)];
+}
+
+int Processor::rackModuleOf (int stage)
+{
+    switch (stage)
+    {
+        case 2: return 0;
+        case 3: return 1;
+        case 5: return 2;
+        case 6: return 3;
+        case 7: return 4;
+        default: return 5;
+    }
+}
+
+int Processor::rackPanelCount (int) const { return 1; }
+int Processor::stageMovementPanel (int, int, int panel) const { return panel; }
