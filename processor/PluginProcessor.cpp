@@ -33,6 +33,7 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
     questionLauncher = defaultQuestionLauncher();
     renderPool = std::make_unique<engine::RenderPool>();
     masterChain = std::make_unique<qv::fx::master::Chain>();
+    makeBlockParts();
     makeFirstGraph();
     startPatternWorkers();
     kitSeedAtConstruction = constructionKitSeed();
@@ -40,6 +41,7 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
 
 Processor::~Processor()
 {
+    cancelPendingUpdate();
     // Delayed callbacks hold weak copies of this token; they see it gone first.
     aliveToken.reset();
     unwatchProjectParameters();
@@ -104,14 +106,6 @@ void Processor::startReportSession()
     report::startSession (format, plugIn ? juce::String (juce::PluginHostType().getHostDescription()) : juce::String());
 }
 
-
-void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    report::AudioThread audioThread;
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midi.clear();
-}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
