@@ -88,7 +88,7 @@ void SpikeWatch::endBlock() noexcept
     recentNext = (recentNext + 1) % recent.size();
     blocksSeen.fetch_add (1);
 
-    if (current.budget == 0 || 0.7 * current.budget > current.wall)
+    if (! isSpike (current.budget, current.wall))
         return;
     spikesSeen.fetch_add (1);
     if (fifo.getFreeSpace() < 1)

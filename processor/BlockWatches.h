@@ -59,6 +59,8 @@ public:
     // One line per block of a spike, for the problem report.
     static juce::String describe (const Spike& spike);
 
+    // A block that used 70 % or more of its budget (none without a budget).
+    static bool isSpike (std::uint32_t budget, std::uint32_t wall) noexcept { return budget > 0 && ! (0.7 * budget > wall); }
     // Saturating addition for the record's fields.
     static std::uint32_t addMicros (std::uint32_t field, std::int64_t micros) noexcept;
 

@@ -348,6 +348,9 @@ public:
 
     // One host block is cut into pieces; each piece runs the whole schedule.
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // The length of the piece that starts at position: at most longest (no limit
+    // when 0 or less), ending early at a cut that lies strictly inside it (-1: none).
+    static int pieceLength (int position, int numSamples, int longest, int cut) noexcept;
     bool linkActive = false;
     std::uint32_t pieceOffset = 0;
     // Called at the start of every piece with its buffer, MIDI and offset (tests and tools only).

@@ -79,6 +79,14 @@ void Processor::makeBlockParts()
         p.store (0.0f);
 }
 
+int Processor::pieceLength (int position, int numSamples, int longest, int cut) noexcept
+{
+    int length = std::min (numSamples - position, longest > 0 ? longest : numSamples);
+    if (position < cut && cut < position + length)
+        length = cut - position;
+    return std::max (length, 0);
+}
+
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     report::AudioThread audioThreadMark;
@@ -141,9 +149,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
             for (int position = 0; position < numSamples;)
             {
-                int length = std::min (numSamples - position, longest);
-                if (cutCounts && position < cut && cut < position + length)
-                    length = cut - position;
+                const int length = pieceLength (position, numSamples, longest, cutCounts ? cut : -1);
 
                 juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), position,
                                                 length);
