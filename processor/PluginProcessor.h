@@ -382,6 +382,8 @@ public:
     std::uint8_t directOutMask = 0;
     std::uint32_t trackOutputSamples = 0;
     std::uint32_t asyncCountdown = 0;
+    // The MIDI of one part of a piece longer than the work buffers.
+    juce::MidiBuffer partMidi;
     // Sizes the sampling tap and the track outputs beside the work buffers.
     void allocateBlockBuffers (std::uint64_t frames);
     // Writes the track outputs into the output buses after the first.
@@ -421,6 +423,9 @@ public:
     float trackPeakForTest (std::uint32_t track) const;
     // The gain of a "mix_level" in dB: silent at -59.5 dB and below (and for NaN).
     static float mixLevelGain (float dB) noexcept;
+    // A fading graph's span gains at the span's start and end; moves the fade on by count samples.
+    static void fadeGains (engine::patternfade::Transition& fade, double beatStart, double beatEnd, std::uint32_t count,
+                           float& gainStart, float& gainEnd) noexcept;
     std::array<TrackIo, 8> trackIo {};
     std::atomic<float>* gainParam = nullptr;
     bool muteSilencesTails = true;

@@ -47,6 +47,32 @@ float fadeCurve (double x) noexcept
 }
 } // namespace
 
+void Processor::fadeGains (engine::patternfade::Transition& tr, double beatStart, double beatEnd, std::uint32_t count,
+                           float& gainStart, float& gainEnd) noexcept
+{
+    gainStart = gainEnd = 0.0f;
+    if (tr.kind != 0)
+    {
+        // Timed in beats: a quarter cosine, bent by the power 1.25.
+        if (tr.fadeBeats > 0.0)
+        {
+            gainStart = fadeCurve ((beatStart - tr.launchPpq) / tr.fadeBeats);
+            gainEnd = fadeCurve ((beatEnd - tr.launchPpq) / tr.fadeBeats);
+        }
+        tr.elapsedSamples += count;
+        return;
+    }
+    // Timed in samples: a straight line.
+    if (tr.quickSamples > 0)
+    {
+        const auto e = static_cast<double> (tr.elapsedSamples);
+        const auto q = static_cast<double> (tr.quickSamples);
+        gainStart = static_cast<float> (std::max (1.0 - e / q, 0.0));
+        gainEnd = static_cast<float> (std::max (1.0 - (e + count) / q, 0.0));
+    }
+    tr.elapsedSamples += count;
+}
+
 float Processor::mixLevelGain (float dB) noexcept
 {
     if (! (dB > -100.0f) || dB <= -59.5f)
@@ -165,25 +191,7 @@ void Processor::renderSpan (juce::AudioBuffer<float>& main, std::uint32_t start,
         auto& tr = fade.transition;
         const float level = fade.graph->outputGain;
         float gainStart = 0.0f, gainEnd = 0.0f;
-        if (tr.kind != 0)
-        {
-            if (tr.fadeBeats > 0.0)
-            {
-                gainStart = fadeCurve ((beatStart - tr.launchPpq) / tr.fadeBeats);
-                gainEnd = fadeCurve ((beatEnd - tr.launchPpq) / tr.fadeBeats);
-            }
-            tr.elapsedSamples += count;
-        }
-        else if (tr.quickSamples == 0)
-            tr.elapsedSamples += count;
-        else
-        {
-            const auto e = static_cast<double> (tr.elapsedSamples);
-            const auto q = static_cast<double> (tr.quickSamples);
-            gainStart = static_cast<float> (std::max (1.0 - e / q, 0.0));
-            gainEnd = static_cast<float> (std::max (1.0 - (e + count) / q, 0.0));
-            tr.elapsedSamples += count;
-        }
+        fadeGains (tr, beatStart, beatEnd, count, gainStart, gainEnd);
         for (auto& chain : fade.graph->chains)
             chain.setTransport (transportPpq, static_cast<float> (transportTempo), transportPlaying, beatsPerBar);
         renderGraph (*fade.graph, count, true);

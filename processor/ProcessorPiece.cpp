@@ -181,9 +181,12 @@ void Processor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         {
             const auto length = static_cast<int> (std::min<std::uint64_t> (samples - at, bufferFrames));
             juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), static_cast<int> (at), length);
-            juce::MidiBuffer none;
-            // Only the first part hears the piece's MIDI (all of it falls inside the piece).
-            processPiece (part, at == 0 ? midi : none);
+            // Each part hears the piece's MIDI that falls inside it (storage reserved by prepare).
+            partMidi.clear();
+            for (const auto event : midi)
+                if (event.samplePosition >= static_cast<int> (at) && event.samplePosition < static_cast<int> (at) + length)
+                    partMidi.addEvent (event.data, event.numBytes, event.samplePosition - static_cast<int> (at));
+            processPiece (part, partMidi);
             at += static_cast<std::uint32_t> (length);
         }
         midi.clear();
@@ -394,6 +397,7 @@ void Processor::allocateBlockBuffers (std::uint64_t frames)
     const auto n = static_cast<std::size_t> (std::max<std::uint64_t> (frames, 1));
     for (auto& tap : tapBuffers)
         tap.assign (n, 0.0f);
+    partMidi.ensureSize (8192);
     trackOutputs.data.assign (16 * n, 0.0f);
     for (std::size_t t = 0; t < 8; ++t)
     {

@@ -348,6 +348,25 @@ TEST (BlockPath, SwapFadeStepsAndNestedRequests)
     EXPECT_EQ (p.swapFadeRequests.load(), 0);
 }
 
+TEST (BlockPath, DeviceFadeRampsOverTwentyMilliseconds)
+{
+    Fixture f;
+    juce::AudioBuffer<float> block (2, 1024);
+    f.p.deviceFadeOn = true;
+    fill (block, 1.0f);
+    f.p.applyDeviceFade (block);
+    EXPECT_NEAR (block.getSample (1, 479), 0.5f, 1e-4f);
+    EXPECT_EQ (block.getSample (0, 960), 0.0f);
+    f.p.deviceFadeOn = false;
+    fill (block, 1.0f);
+    f.p.applyDeviceFade (block);
+    EXPECT_NEAR (block.getSample (0, 479), 0.5f, 1e-4f);
+    EXPECT_EQ (block.getSample (0, 1000), 1.0f);
+    fill (block, 0.25f);
+    f.p.applyDeviceFade (block);
+    EXPECT_EQ (block.getSample (0, 0), 0.25f) << "at full gain the block is left alone";
+}
+
 TEST (BlockPath, ImageChangeCountsAsAnEdit)
 {
     Fixture f;
@@ -413,4 +432,132 @@ TEST (BlockPath, ProcessBlockAllocatesNothingAfterPrepare)
     }
     EXPECT_EQ (allocated, 0u);
     EXPECT_TRUE (kavrotest::allFinite (buffer));
+
+    // A piece longer than the prepared buffers is cut to fit them, not given new ones.
+    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 1000);
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 900);
+    const auto before = kavrotest::allocations();
+    f.p.processPiece (view, midi);
+    EXPECT_EQ (kavrotest::allocations(), before);
+    EXPECT_EQ (f.p.bufferFrames, 512u);
+    EXPECT_EQ (f.p.pieceSamples.load(), 488u) << "the last part";
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+TEST (BlockPath, FadeGainsOfLaunchedGraphs)
+{
+    // "1 BAR" at 120 BPM in 4/4: four beats, two seconds, falling as cos^1.25.
+    engine::patternfade::Transition bar;
+    bar.kind = 3;
+    bar.launchPpq = 8.0;
+    bar.fadeBeats = 4.0;
+    float from = 0.0f, to = 0.0f;
+    Processor::fadeGains (bar, 8.0, 10.0, 48000, from, to);
+    EXPECT_FLOAT_EQ (from, 1.0f);
+    EXPECT_NEAR (to, std::pow (std::cos (0.5 * juce::MathConstants<double>::halfPi), 1.25), 1e-6);
+    Processor::fadeGains (bar, 11.0, 12.0, 24000, from, to);
+    EXPECT_NEAR (from, std::pow (std::cos (0.75 * juce::MathConstants<double>::halfPi), 1.25), 1e-6);
+    EXPECT_EQ (to, 0.0f);
+    EXPECT_EQ (bar.elapsedSamples, 72000u);
+    EXPECT_TRUE (bar.finishedAt (12.0));
+
+    // A quick fade at 48 kHz: 720 samples, straight down.
+    engine::patternfade::Transition quick;
+    quick.kind = 0;
+    quick.quickSamples = 720;
+    Processor::fadeGains (quick, 0.0, 0.0, 360, from, to);
+    EXPECT_FLOAT_EQ (from, 1.0f);
+    EXPECT_FLOAT_EQ (to, 0.5f);
+    EXPECT_FALSE (quick.finishedAt (0.0));
+    Processor::fadeGains (quick, 0.0, 0.0, 512, from, to);
+    EXPECT_FLOAT_EQ (from, 0.5f);
+    EXPECT_EQ (to, 0.0f);
+    EXPECT_TRUE (quick.finishedAt (0.0));
+
+    engine::patternfade::Transition none;
+    none.kind = 0;
+    Processor::fadeGains (none, 0.0, 0.0, 64, from, to);
+    EXPECT_EQ (from + to, 0.0f) << "a fade of no length is silent at once";
+}
+
+TEST (BlockPath, ListeningInFindsKeysAndReservoirSources)
+{
+    Fixture f;
+    auto& g = *f.p.graph;
+    // Track 5's compressor keys from track 2.
+    g.image.tracks[5][147] = 1.0f; // "stage_finish"
+    g.image.tracks[5][134] = 1.0f; // "fin_comp"
+    g.image.tracks[5][164] = 2.0f; // "fin_sc"
+    // Track 6's RESERVOIR delay with "delay_send" 0.5: n = 4, it listens to track 3.
+    g.image.tracks[6][0] = 9.0f;
+    g.image.tracks[6][1] = 0.5f;
+    // Track 1's RESERVOIR at send 0 listens to itself.
+    g.image.tracks[1][0] = 9.0f;
+
+    const auto map = f.p.listeningIn (g);
+    const std::array<bool, 8> keySource { false, false, true, false, false, false, false, false };
+    const std::array<bool, 8> heard { false, false, false, true, false, false, false, false };
+    const std::array<bool, 8> analysed { false, true, false, true, false, false, false, false };
+    const std::array<bool, 8> needed { false, false, true, true, false, false, false, false };
+    EXPECT_EQ (map.keySource, keySource);
+    EXPECT_EQ (map.heardAnyway, heard);
+    EXPECT_EQ (map.analysed, analysed);
+    EXPECT_EQ (map.needed, needed);
+
+    // A compressor keyed from its own track needs nobody.
+    g.image.tracks[5][164] = 5.0f;
+    EXPECT_FALSE (f.p.listeningIn (g).keySource[5]);
+}
+
+TEST (BlockPath, MutedEverywhereReachesTheCurrentGraph)
+{
+    Fixture f;
+    f.p.setMutedEverywhere (4, true);
+    EXPECT_EQ (f.p.graph->muteMask, 0x10);
+    EXPECT_EQ (f.p.graph->shell.tracks[4].muted, 1);
+    f.p.setMutedEverywhere (4, false);
+    EXPECT_EQ (f.p.graph->muteMask, 0);
+    EXPECT_EQ (f.p.graph->shell.tracks[4].muted, 0);
+    f.p.setMutedEverywhere (9, true); // no such track: nothing
+    EXPECT_EQ (f.p.graph->muteMask, 0);
+}
+
+TEST (BlockPath, EnabledTrackBusesReceiveTheTrackOutputs)
+{
+    Fixture f;
+    auto& p = f.p;
+    ASSERT_TRUE (p.enableAllBuses());
+    p.prepareToPlay (kRate, 256);
+    const int channels = p.getTotalNumOutputChannels();
+    ASSERT_EQ (channels, 18);
+
+    // A piece: the mix writes the track outputs, the end of the piece delivers them.
+    juce::AudioBuffer<float> buffer (channels, 256);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (p.trackOutputsOn);
+    clearTrackOut (p);
+    setTrackOut (p, 2, 0.3f, -0.3f, 256);
+    for (std::size_t t = 0; t < 8; ++t)
+    {
+        std::fill_n (p.trackOutputs.left[t], 256, 0.0f);
+        std::fill_n (p.trackOutputs.right[t], 256, 0.0f);
+    }
+    juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), 2, 256);
+    main.clear();
+    p.mixGraph (*p.graph, main, 0, 256, 1.0f, 1.0f, 0.0f, 1.0f);
+    p.trackOutputSamples = 256;
+    p.deliverTrackOutputs (buffer, 256);
+    const int left3 = p.getChannelIndexInProcessBlockBuffer (false, 3, 0);
+    EXPECT_NEAR (buffer.getSample (left3, 100), 0.3f, 1e-6f);
+    EXPECT_NEAR (buffer.getSample (left3 + 1, 100), -0.3f, 1e-6f);
+    EXPECT_EQ (buffer.getSample (p.getChannelIndexInProcessBlockBuffer (false, 1, 0), 100), 0.0f);
+    EXPECT_NEAR (main.getSample (0, 100), 0.3f, 1e-6f);
+
+    // A direct-out track sounds only on its own output.
+    p.directOutMask = 0x04;
+    main.clear();
+    p.mixGraph (*p.graph, main, 0, 256, 1.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_EQ (main.getSample (0, 100), 0.0f);
 }
