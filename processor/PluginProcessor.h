@@ -361,6 +361,7 @@ public:
 
     std::atomic<std::uint32_t> pieceSamples { 0 };
     std::int64_t pieceStartSample = 0;
+    std::uint64_t historyClock = 0; // samples of audio since the processor began, the performance history's clock
     std::uint32_t spanOffset = 0;
     double beatClock = 0.0;
     std::atomic<bool> launchFollowUp { false };
@@ -394,6 +395,7 @@ public:
     std::atomic<double> load { 0.0 }, loadSmoothed { 0.0 }, loadWorst { 0.0 };
     std::atomic<std::int64_t> loadWorstTime { 0 };
     std::atomic<std::uint64_t> pieceCount { 0 }, over50 { 0 }, over80 { 0 }, dropouts { 0 };
+    std::atomic<void*> audioThreadHandle { nullptr };
 
     // Peak holds, raised by the audio thread and taken by their readers with an exchange.
     std::array<std::atomic<float>, 9> peakHold {};

@@ -247,6 +247,12 @@ void Processor::renderGraph (Graph& g, std::uint32_t count, bool continuation)
             clickWatch->listen (t, machineOut.left[t], machineOut.right[t], count);
         spikeMark (SpikeWatch::clicks);
     }
+    // The chains' clocked stages follow the span's absolute time.
+    for (auto& chain : g.chains)
+    {
+        chain.clock = pieceStartSample + static_cast<std::int64_t> (spanOffset);
+        chain.clocked = true;
+    }
     spikeMark (SpikeWatch::graph);
 
     ChainJob job;

@@ -194,6 +194,7 @@ void Processor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     }
 
     pieceSamples.exchange (samples);
+    pieceStartSample = static_cast<std::int64_t> (historyClock);
     updateTransport();
     if (graph != nullptr && graph->shell.jobState.load() == 1)
         wakePatternWorker();
@@ -333,6 +334,7 @@ void Processor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         raise (peakHold[8], largest);
     }
 
+    historyClock += samples;
     beatClock += transportTempo * samples / std::max (sampleRate, 1.0) / 60.0;
 
     if (main.getNumChannels() > 0)
@@ -367,6 +369,7 @@ void Processor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const double smoothed = loadSmoothed.load();
     loadSmoothed.store (pieceLoad > smoothed ? pieceLoad : 0.92 * smoothed + 0.08 * pieceLoad);
     pieceCount.fetch_add (1);
+    audioThreadHandle.store (engine::currentThreadHandle());
     if (renderPool != nullptr)
         parallelDecision.decideParallel (*renderPool, pieceLoad, seconds);
     spikeMark (SpikeWatch::publish);
