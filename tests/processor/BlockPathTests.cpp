@@ -2,6 +2,8 @@
 #include "common/TestSupport.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorGraph.h"
+#include "engine/Machine.h"
+#include "engine/ParamInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,30 @@ public:
         return info;
     }
 };
+
+// A machine that sounds a constant level from its trigger on.
+const engine::ParamInfo g_levelInfos[8] = { { .name = "K0" }, { .name = "K1" }, { .name = "K2" }, { .name = "K3" },
+                                            { .name = "K4" }, { .name = "K5" }, { .name = "K6" }, { .name = "K7" } };
+struct Level : engine::Machine
+{
+    const char* name() const override { return "LEVEL"; }
+    const engine::ParamInfo* paramInfos() const override { return g_levelInfos; }
+    void setSampleRate (float) override {}
+    void trigger (const engine::Knobs8&, float) override { on = true; }
+    bool audible() const override { return on; }
+    void silence() override { on = false; }
+    void render (float* left, float* right, unsigned frames) override
+    {
+        for (unsigned i = 0; i < frames && on; ++i)
+        {
+            left[i] += 0.25f;
+            right[i] += 0.25f;
+        }
+    }
+    bool on = false;
+};
+
+std::unique_ptr<engine::Machine> makeLevel (std::uint16_t, engine::Flavour) { return std::make_unique<Level>(); }
 
 void fill (juce::AudioBuffer<float>& buffer, float value)
 {
@@ -560,4 +586,33 @@ TEST (BlockPath, EnabledTrackBusesReceiveTheTrackOutputs)
     main.clear();
     p.mixGraph (*p.graph, main, 0, 256, 1.0f, 1.0f, 0.0f, 1.0f);
     EXPECT_EQ (main.getSample (0, 100), 0.0f);
+}
+
+TEST (BlockPath, ATriggeredMachineReachesTheOutput)
+{
+    Fixture f;
+    auto& p = f.p;
+    {
+        const juce::ScopedLock lock (p.stateLock);
+        ASSERT_TRUE (p.graph->shell.tracks[5].setMachineFrom (900, 0, &makeLevel));
+        p.graph->shell.tracks[5].setSampleRate (48000.0f);
+    }
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+
+    p.graph->shell.trig (5, 0.9f, 0);
+    float loudest = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        p.processBlock (buffer, midi);
+        loudest = std::max (loudest, buffer.getMagnitude (0, 512));
+    }
+    EXPECT_NEAR (p.trackPeakForTest (5), 0.25f, 1e-6f) << "the track's finished sound";
+    EXPECT_EQ (p.trackPeakForTest (4), 0.0f);
+    EXPECT_GT (loudest, 0.05f) << "through the mix and the master chain";
+    EXPECT_GT (p.peakHold[5].load(), 0.2f);
+    EXPECT_GT (p.peakHold[8].load(), 0.05f);
+    EXPECT_TRUE (kavrotest::allFinite (buffer));
 }
