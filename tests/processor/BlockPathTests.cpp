@@ -616,3 +616,19 @@ TEST (BlockPath, ATriggeredMachineReachesTheOutput)
     EXPECT_GT (p.peakHold[8].load(), 0.05f);
     EXPECT_TRUE (kavrotest::allFinite (buffer));
 }
+
+TEST (BlockPath, MessageThreadUpdateIsAskedForThirtyTimesASecond)
+{
+    Fixture f;
+    f.p.setRateAndBufferSizeDetails (kRate, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::vector<std::uint32_t> countdowns;
+    for (int i = 0; i < 5; ++i)
+    {
+        f.p.processBlock (buffer, midi);
+        countdowns.push_back (f.p.asyncCountdown);
+    }
+    // 48000 / 30 = 1600 samples between requests, counted in audio, whatever the piece size.
+    EXPECT_EQ (countdowns, (std::vector<std::uint32_t> { 1600, 1088, 576, 64, 1600 }));
+}
