@@ -43,6 +43,7 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
     previewInstance = previewConstructionNow();
     renderPool = std::make_unique<engine::RenderPool>();
     masterChain = std::make_unique<qv::fx::master::Chain>();
+    makeBlockParts();
     makeFirstGraph();
     makeParameters();
     readMachineDefaults();
@@ -63,6 +64,7 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
 
 Processor::~Processor()
 {
+    cancelPendingUpdate();
     // Delayed callbacks hold weak copies of this token; they see it gone first.
     aliveToken.reset();
     share::clearOpenHandler (this);
@@ -130,14 +132,6 @@ void Processor::startReportSession()
     report::startSession (format, plugIn ? juce::String (juce::PluginHostType().getHostDescription()) : juce::String());
 }
 
-
-void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    report::AudioThread audioThread;
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midi.clear();
-}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -3,6 +3,7 @@
 // The instrument's audio processor. Hosted by the stand-alone wrapper or a
 // plug-in wrapper; its methods are spread over topic files in this folder.
 
+#include "engine/ParallelDecision.h"
 #include "engine/PatternFade.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,8 +31,23 @@ namespace qv::fx::master
 {
 class Chain;
 }
+namespace qv::fx::interaction
+{
+class Analyzer;
+}
+class SpikeWatch;
+class ClickWatch;
+class RetroGlance;
+class Audition;
+namespace browser
+{
+class Ring;
+}
 
-class Processor : public juce::AudioProcessor
+// Pieces given up because the state lock stayed busy past their deadline.
+extern std::atomic<std::uint32_t> g_shellLockMisses;
+
+class Processor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
     Processor();
@@ -299,6 +315,25 @@ public:
     // Files handed over by the system and the launch hold around them.
     void openFromSystem (const juce::File& file, std::function<void()> then);
     bool openReceivedProject (const juce::File& file, bool importFirst);
+    // ---- Audio block path: blocks, pieces, render and mix, fades, watches -----
+    // The block path's own parts (watches, glance, audition, preview ring), made
+    // at construction and freed with the processor.
+    void makeBlockParts();
+    struct BlockPartsDeleter
+    {
+        void operator() (SpikeWatch*) const noexcept;
+        void operator() (ClickWatch*) const noexcept;
+        void operator() (RetroGlance*) const noexcept;
+        void operator() (Audition*) const noexcept;
+        void operator() (browser::Ring*) const noexcept;
+    };
+    std::unique_ptr<SpikeWatch, BlockPartsDeleter> spikeWatch;
+    std::unique_ptr<ClickWatch, BlockPartsDeleter> clickWatch;
+    std::unique_ptr<RetroGlance, BlockPartsDeleter> retroGlance;
+    std::unique_ptr<Audition, BlockPartsDeleter> audition;
+    std::unique_ptr<browser::Ring, BlockPartsDeleter> previewRing;
+
+    // Launch hold: the output stays silent until a project handed over at launch is open.
     void holdForLaunch();
     void launchSettled();
     void releaseLaunch();
@@ -489,6 +524,178 @@ public:
     static FxParam multiShapeParamStatic (int band, int knob);
     void writeGraphState (const Graph& g, juce::XmlElement& root) const;
     bool projectHasSample() const;
+
+    // Swap fades around a replacement of the whole engine state (message thread,
+    // in this order): faded = fadeOutForSwap(); replace; settleSwapRender(); fadeInAfterSwap (faded).
+    float applySwapFade (juce::AudioBuffer<float>& buffer) noexcept;
+    bool fadeOutForSwap();
+    void settleSwapRender();
+    void fadeInAfterSwap (bool faded);
+    std::atomic<int> swapFadeRequests { 0 };
+    float swapGain = 1.0f;
+    std::atomic<bool> swapSilent { false };
+    bool swapFadesOn = true;
+    std::atomic<std::uint64_t> blockCount { 0 };
+    std::atomic<double> lastBlockMs { -1.0e9 };
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+    double lastSwapWaitMs = 0.0;
+    bool lastSwapReachedSilence = true;
+
+    // The device fade of the arranger's device switches: while set the output fades to silence over 20 ms.
+    void applyDeviceFade (juce::AudioBuffer<float>& buffer) noexcept;
+    std::atomic<bool> deviceFadeOn { false };
+    float deviceFadeGain = 1.0f;
+
+    // One host block is cut into pieces; each piece runs the whole schedule.
+    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // The length of the piece that starts at position: at most longest (no limit
+    // when 0 or less), ending early at a cut that lies strictly inside it (-1: none).
+    static int pieceLength (int position, int numSamples, int longest, int cut) noexcept;
+    bool linkActive = false;
+    std::uint32_t pieceOffset = 0;
+    // Called at the start of every piece with its buffer, MIDI and offset (tests and tools only).
+    using PieceProbe = void (*) (void* context, const juce::AudioBuffer<float>& piece, const juce::MidiBuffer& midi,
+                                 std::uint32_t offset);
+    PieceProbe pieceProbe = nullptr;
+    void* pieceProbeContext = nullptr;
+
+    std::atomic<std::uint32_t> pieceSamples { 0 };
+    std::int64_t pieceStartSample = 0;
+    std::uint64_t historyClock = 0; // samples of audio since the processor began, the performance history's clock
+    std::uint32_t spanOffset = 0;
+    double beatClock = 0.0;
+    double imageSignature = 0.0;
+    std::atomic<bool> clearPatternRequest { false };
+    bool composeSurface = false;
+    bool composePadsLive = false;
+    std::atomic<std::uint32_t> patternDuckReasons { 0 };
+    std::atomic<float> patternDuckTarget { 0.0f };
+    std::atomic<double> patternDuckSeconds { 0.25 };
+    float patternDuckLevel = 0.0f;
+    bool patternRenderSkipped = false;
+    bool retroTaping = false;
+    int sampleSource = 0, sampleState = 0, tapTrack = -1;
+    bool sampleTapPre = false;
+    std::array<std::vector<float>, 2> tapBuffers;
+    TrackPairBuffer trackOutputs;
+    bool trackOutputsOn = false;
+    std::uint8_t directOutMask = 0;
+    std::uint32_t trackOutputSamples = 0;
+    std::uint32_t asyncCountdown = 0;
+    // The MIDI of one part of a piece longer than the work buffers.
+    juce::MidiBuffer partMidi;
+    // Sizes the sampling tap and the track outputs beside the work buffers.
+    void allocateBlockBuffers (std::uint64_t frames);
+    // Writes the track outputs into the output buses after the first.
+    void deliverTrackOutputs (juce::AudioBuffer<float>& buffer, std::uint32_t samples) noexcept;
+    static double imageSignatureOf (const Graph& g) noexcept;
+
+    // Load figures of the pieces (single writer: the audio thread).
+    std::atomic<double> load { 0.0 }, loadSmoothed { 0.0 }, loadWorst { 0.0 };
+    std::atomic<std::int64_t> loadWorstTime { 0 };
+    std::atomic<std::uint64_t> pieceCount { 0 }, over50 { 0 }, over80 { 0 }, dropouts { 0 };
+    std::atomic<void*> audioThreadHandle { nullptr };
+
+    // Peak holds, raised by the audio thread and taken by their readers with an exchange.
+    std::array<std::atomic<float>, 9> peakHold {};
+    std::array<std::atomic<float>, 8> peakHoldL {}, peakHoldR {}, windowPeakL {}, windowPeakR {};
+    std::atomic<float> outputPeakL { 0.0f }, outputPeakR { 0.0f }, windowOutputPeakL { 0.0f }, windowOutputPeakR { 0.0f };
+
+    // Render spans and the mix.
+    struct ListenMap
+    {
+        std::array<bool, 8> needed {}, analysed {}, keySource {}, heardAnyway {};
+    };
+    struct TrackIo
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+        qv::fx::interaction::Analyzer* analyser = nullptr;
+    };
+    void renderSpan (juce::AudioBuffer<float>& main, std::uint32_t start, std::uint32_t count);
+    void renderGraph (Graph& g, std::uint32_t count, bool continuation);
+    void mixGraph (Graph& g, juce::AudioBuffer<float>& main, std::uint32_t start, std::uint32_t count, float gainFrom,
+                   float gainTo, float rampFrom, float rampTo) noexcept;
+    ListenMap listeningIn (const Graph& g) const;
+    // A morph partner: rendered, then mixed at full span gain with its morph weights.
+    void renderMorphGraph (Graph& g, juce::AudioBuffer<float>& main, std::uint32_t start, std::uint32_t count,
+                           float rampFrom, float rampTo);
+    void setMutedEverywhere (std::uint32_t track, bool muted);
+    float trackPeakForTest (std::uint32_t track) const;
+    // The gain of a "mix_level" in dB: silent at -59.5 dB and below (and for NaN).
+    static float mixLevelGain (float dB) noexcept;
+    // A fading graph's span gains at the span's start and end; moves the fade on by count samples.
+    static void fadeGains (engine::patternfade::Transition& fade, double beatStart, double beatEnd, std::uint32_t count,
+                           float& gainStart, float& gainEnd) noexcept;
+    std::array<TrackIo, 8> trackIo {};
+    std::atomic<float>* gainParam = nullptr;
+    bool mutedKeys = true;
+    std::array<float, 8> trackTune {};
+    std::array<float, 8> conductLevels {};
+    std::atomic<std::uint64_t> bleedRuns { 0 }, layersPoolRuns { 0 };
+    // How the following pieces use the render pool, decided after every piece.
+    engine::ParallelDecision parallelDecision;
+    // The master chain on the main output, in place.
+    void runMasterChain (juce::AudioBuffer<float>& main, std::uint32_t samples) noexcept;
+
+    // Block watches.
+    void spikeMark (std::uint8_t stage) noexcept;
+    void spikeCollect() noexcept;
+
+    // Message-thread update and the load figures.
+    void handleAsyncUpdate() override;
+    void parameterChanged (const juce::String& parameterID, float newValue);
+    struct AudioLoad
+    {
+        double load = 0.0;
+        double loadSmoothed = 0.0;
+        double loadWorst = 0.0;
+        double secondsSinceWorst = 0.0;
+        std::uint64_t pieceCount = 0;
+        std::uint64_t over50 = 0;
+        std::uint64_t over80 = 0;
+        std::uint64_t dropouts = 0;
+        std::uint32_t pieceSamples = 0;
+        double sampleRate = 0.0;
+    };
+    AudioLoad performance() const;
+    void resetPerformance();
+    bool pushReleased = false;
+    std::atomic<std::int32_t> machineDefaultsRequest { -1 };
+    std::atomic<bool> energyResetRequest { false };
+    std::uint32_t seenEvolutionWrites = 0;
+    bool demoRunning = false;
+    std::int64_t lastStateSave = 0;
+
+    // Stand-ins for work of neighbouring topics (StandInBlock.cpp until they land).
+    struct ChainJob
+    {
+        Processor* processor = nullptr;
+        std::uint32_t frames = 0;
+        Graph* graph = nullptr;
+        bool continuation = false;
+        bool backPass = false;
+        void* layers = nullptr;
+        std::uint32_t phase = 0;
+    };
+    static void chainTask (void* job, std::uint32_t track) noexcept;
+    bool bleedInUse (const Graph& g, std::uint32_t frames) const noexcept;
+    float fxValue (const Graph& g, std::uint32_t track, FxParam p) const noexcept;
+    void refreshImage (Graph& g) const;
+    void pushParameters (Graph& g);
+    void pushStageParameters (Graph& g, std::uint32_t offset, int track);
+    void updateTransport();
+    void handleMidi (juce::MidiBuffer& midi, std::uint32_t samples);
+    std::uint32_t launchOffsetInBlock (std::uint32_t samples) const;
+    void launchReady (std::uint32_t offset, bool arrived);
+    void midiClock (std::uint32_t count);
+    void collectMidiOut (Graph& g, std::uint32_t offset);
+    void flushMidiOut (juce::MidiBuffer& hostMidi, int numSamples);
+    // The transport's figures for the piece (kept by the transport once it lands).
+    double transportPpq = 0.0;
+    double transportTempo = 120.0;
+    bool transportPlaying = false;
+    double beatsPerBar = 4.0;
 
 private:
     static BusesProperties makeBuses();

@@ -239,4 +239,19 @@ struct Processor::Graph
     ColourLeans colourLeans {};
     MacroState macroState {};
     MorphPlan morphPlan {};
+
+    // ---- Audio block path: how this graph is mixed into the output
+    float outputGain = 1.0f;                    // a fading graph's fade multiplies it
+    bool sounding = false;                      // takes part in a pattern morph
+    bool fading = false;                        // the fading partner of a morph
+    std::array<float, kTracks> mixGain { 1, 1, 1, 1, 1, 1, 1, 1 };     // morph weight now
+    std::array<float, kTracks> mixGainFrom { 1, 1, 1, 1, 1, 1, 1, 1 }; // and at the piece's start
+    std::array<float, kTracks> trackLevel { -1, -1, -1, -1, -1, -1, -1, -1 }; // -1: no span mixed yet
+    std::array<float, kTracks> muteLevel { 1, 1, 1, 1, 1, 1, 1, 1 };
+    std::uint8_t muteMask = 0;
+    std::array<bool, kTracks> analyse {};
+    bool layersReturnOn = false;
+    float layersReturnLevel = 0.0f;
+    float layersReturnFrom = 0.0f;
+    std::array<bool, kTracks> chainsDone {};    // a continuing track's chain has gone silent
 };

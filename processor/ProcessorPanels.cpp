@@ -11,8 +11,6 @@
 
 namespace
 {
-std::atomic<std::int64_t> g_shellLockMisses { 0 };
-
 juce::String trackPrefix (int track) { return "t" + juce::String (track); }
 } // namespace
 

@@ -65,6 +65,8 @@ void Processor::allocateBuffers (unsigned frames)
     }
     for (std::size_t i = 0; i < 4; ++i)
         layerBuffers.extra[i] = layerBuffers.data.data() + (16 + i) * n;
+
+    allocateBlockBuffers (bufferFrames);
 }
 
 void Processor::prepareToPlay (double rate, int block)

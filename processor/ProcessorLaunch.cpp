@@ -1,4 +1,4 @@
-// Launch hold (stand-in until the launch hold and swap fades arrive with the block path).
+// Launch hold: the output stays silent while the application is launched to open files, until they are open.
 
 #include "processor/PluginProcessor.h"
 
