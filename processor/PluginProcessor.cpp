@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/MidiOut.h"
 #include "processor/PatternWorker.h"
 #include "processor/ProcessorWorkerStates.h"
 #include "engine/RenderPool.h"
@@ -34,6 +35,7 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
     renderPool = std::make_unique<engine::RenderPool>();
     masterChain = std::make_unique<qv::fx::master::Chain>();
     makeFirstGraph();
+    startMidiOut();
     startPatternWorkers();
     kitSeedAtConstruction = constructionKitSeed();
 }
@@ -44,6 +46,8 @@ Processor::~Processor()
     aliveToken.reset();
     unwatchProjectParameters();
     stopPatternWorkers();
+    midiSender.reset();
+    ccIn.reset();
     freeAllGraphs();
     waitingToReplace.clear();
     projectSaver = nullptr;

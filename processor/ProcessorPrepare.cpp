@@ -82,6 +82,7 @@ void Processor::prepareToPlay (double rate, int block)
 
     if (! backgroundInstance)
         startReportSession();
+    startMidiSender();
 
     noteEdit();
 

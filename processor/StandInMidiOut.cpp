@@ -1,0 +1,34 @@
+// Stand-ins for what other topics build (transport position, the controller
+// surface, parameter ids, the recorded audio input); deleted when they land.
+
+#include "processor/FxParam.h"
+#include "processor/PluginProcessor.h"
+
+double Processor::ppqAfter (std::uint32_t samples) const
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 0.0;
+    if (! transportPlaying || rate <= 0.0)
+        return transportPpq;
+    return transportPpq + transportTempo / 60.0 * samples / rate;
+}
+
+FxParam Processor::surfaceFirstParam() const
+{
+    return static_cast<FxParam> (507);
+}
+
+int Processor::surfaceParamIndex (int column) const
+{
+    return column;
+}
+
+juce::String Processor::trackParamId (int track, int wide)
+{
+    return "t" + juce::String (track) + "_p" + juce::String (wide);
+}
+
+const float* Processor::capturedInput (int, std::uint32_t& samples) const
+{
+    samples = 0;
+    return nullptr;
+}
