@@ -130,6 +130,11 @@ struct Processor::LatencyProbe
     std::array<std::int64_t, 3> hitLatency {};
     double rate = 48000.0; // the rate the probe was started at (at least 8000)
 
+    // One span of the return inputs (null: silent): advances the clock and the
+    // measurement; MIDI to send goes to emit with its sample index in the span.
+    using Emit = void (*) (void* context, std::uint32_t index, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2);
+    void run (const std::array<const float*, 2>& in, std::uint32_t count, Emit emit, void* context);
+
     // The refined onset of the first captured index k over the detection threshold.
     std::int64_t refineOnset (std::int64_t k) const;
 };

@@ -384,6 +384,7 @@ public:
     std::atomic<int> selectedTrack { 0 };
     FxParam surfaceFirstParam() const;
     int surfaceParamIndex (int column) const;
+    static inline int standInSurfacePanel = 0; // the panel surfaceParamIndex's stand-in shows
     static juce::String trackParamId (int track, int wide);
     // Channel c of the current piece's recorded audio input, null when there is none.
     const float* capturedInput (int channel, std::uint32_t& samples) const;

@@ -372,7 +372,8 @@ void Processor::midiClock (std::uint32_t count)
     const double end = ppqAfter (count);
     for (double tick = std::ceil (24.0 * position - 1e-9); tick < 24.0 * end; tick += 1.0)
     {
-        const double offset = std::floor ((tick / 24.0 - position) * 60.0 / tempo * rate);
+        // The millionth of a sample keeps a tick that falls exactly on a sample from landing one early by rounding.
+        const double offset = std::floor ((tick / 24.0 - position) * 60.0 / tempo * rate + 1e-6);
         const auto o = (std::int32_t) std::clamp (offset, 0.0, (double) count - 1.0);
         queueAll (at + o, 0xF8, 0, 0, 1);
     }

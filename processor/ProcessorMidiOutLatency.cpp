@@ -3,7 +3,7 @@
 
 #include "processor/MidiOut.h"
 #include "processor/ProcessorGraph.h"
-#include "support/Preferences.h"
+#include "sampling/InstrumentPreferences.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,24 +184,39 @@ void Processor::runLatencyProbe (std::uint32_t offset, std::uint32_t count)
     if (latencyProbe == nullptr)
         return;
     auto& p = *latencyProbe;
-    const std::int64_t first = p.clock;
-    p.clock += count;
     if (count == 0 || p.track.load() < 0)
+    {
+        p.clock += count;
         return;
-
+    }
     std::array<const float*, 2> in {};
-    for (int i = 0; i < p.inputCount; ++i)
+    for (int i = 0; i < p.inputCount && i < 2; ++i)
     {
         std::uint32_t held = 0;
         const float* c = capturedInput (p.inputs[(std::size_t) i], held);
         in[(std::size_t) i] = c != nullptr && held >= offset + count ? c + offset : nullptr;
     }
-    const auto at = (std::int32_t) (pieceOffset + offset);
-    const auto slot = (std::uint8_t) std::clamp (p.slot, 0, 255);
-    const auto queue = [&] (std::uint32_t i, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
+    struct Target
+    {
+        Processor* processor;
+        std::int32_t at;
+        std::uint8_t slot;
+    } target { this, (std::int32_t) (pieceOffset + offset), (std::uint8_t) std::clamp (p.slot, 0, 255) };
+    p.run (in, count, [] (void* context, std::uint32_t i, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
+        auto& t = *static_cast<Target*> (context);
         const std::uint8_t bytes[3] { b0, b1, b2 };
-        addMidiOut (at + (std::int32_t) i, slot, bytes, 3);
-    };
+        t.processor->addMidiOut (t.at + (std::int32_t) i, t.slot, bytes, 3);
+    }, &target);
+}
+
+void Processor::LatencyProbe::run (const std::array<const float*, 2>& in, std::uint32_t count, Emit emit, void* context)
+{
+    auto& p = *this;
+    const std::int64_t first = p.clock;
+    p.clock += count;
+    if (count == 0 || p.track.load() < 0)
+        return;
+    const auto queue = [&] (std::uint32_t i, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) { emit (context, i, b0, b1, b2); };
     const auto ch = (std::uint8_t) p.channel;
     const double sr = p.rate;
     const float release = (float) std::exp (-1.0 / (0.01 * sr));

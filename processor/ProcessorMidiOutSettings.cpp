@@ -4,7 +4,7 @@
 #include "processor/FxParam.h"
 #include "processor/MidiOut.h"
 #include "processor/ProcessorGraph.h"
-#include "support/Preferences.h"
+#include "sampling/InstrumentPreferences.h"
 
 #include <algorithm>
 

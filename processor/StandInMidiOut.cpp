@@ -19,7 +19,7 @@ FxParam Processor::surfaceFirstParam() const
 
 int Processor::surfaceParamIndex (int column) const
 {
-    return column;
+    return standInSurfacePanel * 8 + column;
 }
 
 juce::String Processor::trackParamId (int track, int wide)
