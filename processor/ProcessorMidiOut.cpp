@@ -274,7 +274,12 @@ void Processor::prepareMidiOut (Graph& g, std::uint32_t offset, std::uint32_t co
         ++sink.span;
         track.setMidiSink (&sink);
         if (track.machineKind == kHostedKind)
+        {
+            // Hosting is off in this build: the map and track travel, no instrument does.
+            sink.parameterMap = g.hostedTracks[t].parameters;
+            sink.hostedTrack = &track;
             continue;
+        }
         sink.instrument = nullptr;
         if (track.machineKind != kMidiOutKind)
             continue;
