@@ -267,3 +267,21 @@ TEST (MidiOutLatency, OnsetRefinementFollowsTheRiseBackToTheQuiet)
     EXPECT_EQ (probe.refineOnset (2000), 1001) << "the first sample above the floor threshold";
     EXPECT_EQ (probe.refineOnset (100), 0) << "inside the first window";
 }
+
+TEST (MidiOutLearn, ThePortsNameChoosesTheControllerChart)
+{
+    LearnFixture f;
+    f.record (1).portId = "x";
+    f.record (1).portName = "My 3rd-Wave_Synth";
+    f.processor.serviceMidiOutInputs();
+    EXPECT_EQ (f.processor.deviceProfile[1], 1);
+    EXPECT_EQ (f.processor.midiOutName (1, 0), juce::String ("CC 74"));
+    EXPECT_TRUE (f.processor.midiOutCcCard (0));
+    EXPECT_FALSE (f.processor.midiOutCcCard (8));
+    f.record (1).portName = "Synth A";
+    f.processor.serviceMidiOutInputs();
+    EXPECT_EQ (f.processor.deviceProfile[1], 0);
+    EXPECT_EQ (f.processor.midiOutName (1, 0), juce::String ("CUTOFF"));
+    f.processor.selectedTrack = 3;
+    EXPECT_FALSE (f.processor.midiOutCcCard (0)) << "not a MIDI OUT track";
+}
