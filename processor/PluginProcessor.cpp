@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/MidiOut.h"
 #include "processor/PatternWorker.h"
 #include "processor/ProcessorWorkerStates.h"
 #include "engine/RenderPool.h"
@@ -46,6 +47,7 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
     makeBlockParts();
     makeFirstGraph();
     makeParameters();
+    startMidiOut();
     readMachineDefaults();
     applyMachineChanges();
     rebuildPadLayout();
@@ -71,6 +73,8 @@ Processor::~Processor()
     share::clearWhenLaunched (this);
     unwatchProjectParameters();
     stopPatternWorkers();
+    midiSender.reset();
+    ccIn.reset();
     freeAllGraphs();
     waitingToReplace.clear();
     projectSaver = nullptr;

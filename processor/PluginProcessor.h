@@ -26,6 +26,10 @@ namespace engine
 {
 class RenderPool;
 enum class RoleHint : std::uint8_t;
+namespace midiout
+{
+class Sink;
+}
 }
 namespace qv::fx::master
 {
@@ -688,14 +692,103 @@ public:
     void handleMidi (juce::MidiBuffer& midi, std::uint32_t samples);
     std::uint32_t launchOffsetInBlock (std::uint32_t samples) const;
     void launchReady (std::uint32_t offset, bool arrived);
-    void midiClock (std::uint32_t count);
-    void collectMidiOut (Graph& g, std::uint32_t offset);
-    void flushMidiOut (juce::MidiBuffer& hostMidi, int numSamples);
     // The transport's figures for the piece (kept by the transport once it lands).
     double transportPpq = 0.0;
     double transportTempo = 120.0;
     bool transportPlaying = false;
     double beatsPerBar = 4.0;
+    // ---- MIDI-out tracks: settings, controller learn, latency, sender and clock (processor/MidiOut.h) ----
+    struct OutgoingMidi
+    {
+        std::int32_t sampleOffset = 0; // in the host block
+        std::uint8_t slot = 0;         // port slot, 0 the host's own output
+        std::uint8_t size = 0;         // at most 3
+        std::uint8_t bytes[3] {};
+    };
+    static constexpr int kOutgoingMidi = 8192;
+    struct MidiSender;
+    struct CcIn;
+    struct LatencyProbe;
+    struct MidiOutDeleter
+    {
+        void operator() (engine::midiout::Sink*) const noexcept;
+        void operator() (MidiSender*) const noexcept;
+        void operator() (CcIn*) const noexcept;
+        void operator() (LatencyProbe*) const noexcept;
+    };
+
+    void startMidiOut();
+    void startMidiSender();
+    void prepareMidiOut (Graph& g, std::uint32_t offset, std::uint32_t count);
+    void collectMidiOut (Graph& g, std::uint32_t offset);
+    void addMidiOut (std::int32_t sampleOffset, std::uint8_t slot, const std::uint8_t* bytes, int size) noexcept;
+    void midiClock (std::uint32_t count);
+    void flushMidiOut (juce::MidiBuffer& hostMidi, int numSamples);
+    int midiReturnInputsNeeded() const;
+    bool midiReturnWanted() const;
+
+    bool trackIsMidiOut (int track) const;
+    std::uint8_t midiOutCc (int track, int knob) const;
+    void setMidiOutCc (int track, int knob, int value);
+    juce::String midiOutName (int track, int knob) const;
+    void setMidiOutName (int track, int knob, const juce::String& text);
+    void midiOutPorts (juce::StringArray& names, juce::StringArray& identifiers) const;
+    juce::String midiOutPortName (int track) const;
+    void setMidiOutPort (int track, const juce::String& identifier, const juce::String& name);
+    bool midiOutPortTurn (int column, float delta);
+    bool midiOutMapTurn (int column, float delta);
+    bool midiOutCcCard (int column) const;
+    void serviceTrackTitles();
+    juce::String trackTitle (int track) const;
+    static juce::String midiOutTitle (const juce::String& identifier, const juce::String& name);
+    static juce::String midiOutTrackText (const Graph& g, int track);
+    void readMidiOutTrackText (Graph& g, int track, const juce::String& text);
+    void readMidiOutMapText (const juce::String& text);
+    static juce::String hostedTrackText (const Graph& g, int track);
+    juce::String midiOutMapKey (int track) const;
+    void rememberMidiOutMap (int track);
+    void recallMidiOutMap (int track);
+    juce::String captureMidiOutPreset (int track);
+    void applyMidiOutPreset (int track, const juce::String& text);
+
+    void setMidiOutLearnOn (int track, bool on);
+    void midiOutTouch (int column);
+    bool midiOutLearnController (const juce::MidiMessage& message);
+    void heardController (int status, int controller, int value);
+    void serviceMidiLearn();
+    void serviceMidiOutInputs();
+    void learntController (int track, int knob, int controller);
+
+    bool measureMidiOutLatency (int track);
+    float midiOutLatencyMs (int track) const;
+    void setMidiOutLatencyMs (int track, float ms);
+    void serviceMidiLatency();
+    void runLatencyProbe (std::uint32_t offset, std::uint32_t count);
+
+    std::array<std::unique_ptr<engine::midiout::Sink, MidiOutDeleter>, 8> midiOutSinks;
+    std::unique_ptr<std::array<OutgoingMidi, kOutgoingMidi>> outgoingMidi;
+    int outgoingCount = 0;
+    juce::MidiBuffer pendingMidi;
+    const Graph* lastMidiGraph = nullptr;
+    bool clockRunning = false;
+    std::unique_ptr<MidiSender, MidiOutDeleter> midiSender;
+    std::array<std::uint8_t, 8> deviceProfile {};
+    std::array<std::atomic<bool>, 8> recallPending {};
+    std::array<juce::String, 8> trackTitles;
+    mutable juce::SpinLock trackTitlesLock;
+    std::array<float, 8> turnRemainder {};
+    std::unique_ptr<CcIn, MidiOutDeleter> ccIn;
+    std::atomic<std::int32_t> learnTrack { -1 }, learnKnob { -1 }, pendingControlLearn { -1 }, controlLearnResult { -1 };
+    std::array<double, 8> midiOutLatencySamples {};
+    juce::StringArray midiLatencyPorts;
+    std::unique_ptr<LatencyProbe, MidiOutDeleter> latencyProbe;
+
+    // Stand-ins for what other topics declare (transport position, the recorded audio input);
+    // bodies in processor/StandInMidiOut.cpp.
+    double ppqAfter (std::uint32_t samples) const;
+    // Channel c of the current piece's recorded audio input, null when there is none.
+    const float* capturedInput (int channel, std::uint32_t& samples) const;
+    // ---- end of MIDI-out tracks ----
 
 private:
     static BusesProperties makeBuses();

@@ -15,13 +15,13 @@ const float* Processor::noNoteStageLocks() noexcept
 
 void Processor::Graph::MidiOutTrack::reset()
 {
-    for (unsigned k = 0; k < controllers.size(); ++k)
-        controllers[k] = engine::midiout::defaultCc (k);
-    for (auto& n : knobNames)
+    for (unsigned k = 0; k < cc.size(); ++k)
+        cc[k] = engine::midiout::defaultCc (k);
+    for (auto& n : name)
         n = juce::String();
-    portName = juce::String();
     portId = juce::String();
-    senderSlot = 0;
+    portName = juce::String();
+    portSlot = 0;
 }
 
 Processor::Graph::Graph()

@@ -88,14 +88,14 @@ struct Processor::Graph
     struct MidiOutTrack
     {
         MidiOutTrack() { reset(); }
-        // Knob k sends engine::midiout::defaultCc (k) again; names and port are emptied.
+        // Knob k sends engine::midiout::defaultCc (k) again; names and port are emptied, the slot is 0.
         void reset();
 
-        std::array<std::uint8_t, 8> controllers {}; // above 127: the knob sends none
-        std::array<juce::String, 8> knobNames;      // empty: none
-        juce::String portName;
-        juce::String portId;
-        std::int64_t senderSlot = 0;                // the MIDI sender's slot for the port, 0 none
+        std::array<std::uint8_t, 8> cc {};    // controller per knob; 255: the knob sends none
+        std::array<juce::String, 8> name;     // custom knob names; empty: none
+        juce::String portId;                  // empty: the host's own MIDI output
+        juce::String portName;                // empty when portId is
+        std::int32_t portSlot = 0;            // the MIDI sender's slot for the port, 0 the host's own
     };
 
     // A hosted plug-in instrument track; hosting is off in this build, so nothing fills it.

@@ -155,6 +155,7 @@ void Processor::renderSpan (juce::AudioBuffer<float>& main, std::uint32_t start,
     const auto pieceLength = static_cast<float> (std::max<std::uint32_t> (pieceSamples.load(), 1));
 
     auto& g = *graph;
+    prepareMidiOut (g, start, count);
     renderGraph (g, count, false);
 
     fadeFrontCopied = false;

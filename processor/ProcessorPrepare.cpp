@@ -87,6 +87,7 @@ void Processor::prepareToPlay (double rate, int block)
 
     if (! backgroundInstance)
         startReportSession();
+    startMidiSender();
 
     noteEdit();
 

@@ -46,6 +46,3 @@ void Processor::updateTransport() {}
 void Processor::handleMidi (juce::MidiBuffer&, std::uint32_t) {}
 std::uint32_t Processor::launchOffsetInBlock (std::uint32_t samples) const { return samples; }
 void Processor::launchReady (std::uint32_t, bool) {}
-void Processor::midiClock (std::uint32_t) {}
-void Processor::collectMidiOut (Graph&, std::uint32_t) {}
-void Processor::flushMidiOut (juce::MidiBuffer&, int) {}

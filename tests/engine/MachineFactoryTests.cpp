@@ -418,8 +418,10 @@ TEST (MidiOut, AnswersKnobsThroughItsWidePanelAndKeepsItsSink)
     const Knobs8 knobs = out.defaults();
     for (unsigned k = 0; k < kKnobsPerPanel; ++k)
         EXPECT_EQ (knobs[k], wide[k]);
+    // Setup knobs: CHAN 4, XPOSE 64, VEL 127, RETURN 1, LEVEL 96, CLOCK 32, MAP 21, PORT 0; the rest 64.
+    const std::uint8_t setup[8] = { 4, 64, 127, 1, 96, 32, 21, 0 };
     for (unsigned i = 0; i < kWideParams; ++i)
-        ASSERT_EQ (wide[i], 64) << i;
+        ASSERT_EQ (wide[i], i >= 8 && i < 16 ? setup[i - 8] : 64) << i;
 
     midiout::Sink sink;
     Track* owner = reinterpret_cast<Track*> (&sink); // only stored, never used

@@ -22,25 +22,25 @@ TEST (ProcessorGraph, MidiOutTracksStartWithTheDefaultControllersAndNoNamesOrPor
     const std::array<std::uint8_t, 8> defaults { 74, 71, 73, 72, 75, 76, 77, 1 };
     for (const auto& t : g->midiOutTracks)
     {
-        EXPECT_EQ (t.controllers, defaults);
-        for (const auto& n : t.knobNames)
+        EXPECT_EQ (t.cc, defaults);
+        for (const auto& n : t.name)
             EXPECT_TRUE (n.isEmpty());
         EXPECT_TRUE (t.portName.isEmpty());
         EXPECT_TRUE (t.portId.isEmpty());
-        EXPECT_EQ (t.senderSlot, 0);
+        EXPECT_EQ (t.portSlot, 0);
     }
 
     auto& t = g->midiOutTracks[3];
-    t.controllers = { 1, 2, 3, 4, 5, 6, 7, 255 };
-    t.knobNames[2] = "CUT";
+    t.cc = { 1, 2, 3, 4, 5, 6, 7, 255 };
+    t.name[2] = "CUT";
     t.portName = "Port";
     t.portId = "id";
-    t.senderSlot = 4;
+    t.portSlot = 4;
     t.reset();
-    EXPECT_EQ (t.controllers, defaults);
-    EXPECT_TRUE (t.knobNames[2].isEmpty());
+    EXPECT_EQ (t.cc, defaults);
+    EXPECT_TRUE (t.name[2].isEmpty());
     EXPECT_TRUE (t.portName.isEmpty() && t.portId.isEmpty());
-    EXPECT_EQ (t.senderSlot, 0);
+    EXPECT_EQ (t.portSlot, 0);
 }
 
 TEST (ProcessorGraph, AFreshGraphHoldsTheDefaultsOfEveryTable)
