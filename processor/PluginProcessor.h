@@ -5,6 +5,7 @@
 
 #include "engine/ParallelDecision.h"
 #include "engine/PatternFade.h"
+#include "processor/PerformanceHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,6 +47,40 @@ class Audition;
 namespace browser
 {
 class Ring;
+}
+namespace qv::fx::dual
+{
+struct LfoSetting;
+struct Parameters;
+struct View;
+}
+namespace qv::fx::finish
+{
+struct Parameters;
+}
+namespace qv::fx::reverb
+{
+struct Parameters;
+}
+namespace qv::fx::drone
+{
+struct Harmony;
+}
+namespace qv::fx::timbre
+{
+struct Parameters;
+}
+namespace qv::fx::multishape
+{
+struct Parameters;
+}
+namespace qv::fx::convolve
+{
+struct Parameters;
+}
+namespace engine
+{
+class Track;
 }
 
 // Pieces given up because the state lock stayed busy past their deadline.
@@ -291,6 +326,12 @@ public:
 
     // Prepares one graph for the current rate; frames 0 means bufferFrames.
     void prepareGraph (Graph& g, unsigned frames);
+    // The shell's trig callbacks, with the graph as context.
+    void installShellHooks (Graph& g) noexcept;
+    static void onShellTrig (void* context, unsigned track, unsigned offset, std::uint8_t note, float velocity,
+                             const std::array<std::uint8_t, 8>& values, unsigned step, float lockDepth);
+    static void beforeShellTrig (void* context, unsigned track, unsigned step);
+    static void onShellRelease (void* context, unsigned track);
     // Silences every graph before a new project's state is taken over: running
     // fades end, tracks and chains are cut, prepared chains come to rest.
     void emptyForNewProject();
@@ -512,8 +553,6 @@ public:
     float labelValue (FxParam p) const;
     bool surfaceOnLayer() const;
     int layerPanel (int track) const;
-    float rackValue (FxParam p) const;
-    float fxValue (const Graph& g, int track, FxParam p) const;
     static int rackModuleOf (int stage);
     int rackPanelCount (int module) const;
     int stageMovementPanel (int track, int stage, int panel) const;
@@ -672,22 +711,6 @@ public:
     std::int64_t lastStateSave = 0;
 
     // Stand-ins for work of neighbouring topics (StandInBlock.cpp until they land).
-    struct ChainJob
-    {
-        Processor* processor = nullptr;
-        std::uint32_t frames = 0;
-        Graph* graph = nullptr;
-        bool continuation = false;
-        bool backPass = false;
-        void* layers = nullptr;
-        std::uint32_t phase = 0;
-    };
-    static void chainTask (void* job, std::uint32_t track) noexcept;
-    bool bleedInUse (const Graph& g, std::uint32_t frames) const noexcept;
-    float fxValue (const Graph& g, std::uint32_t track, FxParam p) const noexcept;
-    void refreshImage (Graph& g) const;
-    void pushParameters (Graph& g);
-    void pushStageParameters (Graph& g, std::uint32_t offset, int track);
     void updateTransport();
     void handleMidi (juce::MidiBuffer& midi, std::uint32_t samples);
     std::uint32_t launchOffsetInBlock (std::uint32_t samples) const;
@@ -789,6 +812,116 @@ public:
     // Channel c of the current piece's recorded audio input, null when there is none.
     const float* capturedInput (int channel, std::uint32_t& samples) const;
     // ---- end of MIDI-out tracks ----
+
+    // ---- Effect values, stage pushes and chain jobs --------------------------
+    // Effective effect values combine, in this order, the graph's image of the
+    // host value, the live lock of the trig that played last, the movements
+    // (in the host parameter's 0..1 range) and the macro leans. Graph forms run
+    // on the audio thread and the render workers; the others read `graph`.
+    struct ChainTrig;
+    struct ChainJob;
+    struct BleedLane;
+    struct BleedLaneDeleter { void operator() (BleedLane*) const noexcept; };
+    static BleedLane* makeBleedLanes();
+
+    // Each track's host parameter of every effect parameter (null: none),
+    // looked up by id by findFxParameters.
+    std::array<std::array<juce::RangedAudioParameter*, 507>, 8> fxParams {};
+    std::array<juce::RangedAudioParameter*, 507> rackParams {};
+    // Each track's machine knobs ("t<track>_p<knob>") and layer knobs ("t<track>_l<knob>").
+    std::array<std::array<juce::RangedAudioParameter*, 328>, 8> machineKnobParams {}, layerKnobParams {};
+    // Set while a live pattern's parameters are being applied: only effect values refresh.
+    void findFxParameters();
+    juce::RangedAudioParameter* fxHostParam (unsigned track, FxParam p) const noexcept;
+    // The host parameter's raw value, 0 without one.
+    float fxHostValue (unsigned track, FxParam p) const noexcept;
+
+    float fxValue (int track, FxParam p) const noexcept;
+    float fxValue (const Graph& g, int track, FxParam p) const noexcept;
+    float lockedBase (const Graph& g, int track, FxParam p) const noexcept;
+    float fxValueMoved (const Graph& g, int track, FxParam p) const noexcept;
+    float fxValueMovedFrom (const Graph& g, int track, FxParam p, float base) const noexcept;
+    float dualKnobValue (const Graph& g, int track, FxParam p, qv::fx::dual::LfoSetting& out) const noexcept;
+    bool fastFilterLfo (const Graph& g, int track, FxParam p) const noexcept;
+    int dualKnobBase (int track, unsigned page) const noexcept;
+    bool filterInPathAt (int track) const noexcept;
+    void filterLfoNow (int track, unsigned knob, float& value, float& phase) const noexcept;
+    qv::fx::dual::View dualViewAt (int track) const noexcept;
+    bool synthAudioRateKnob (int track, unsigned page, unsigned slot) const noexcept;
+    static unsigned synthIndexOf (unsigned page, unsigned slot) noexcept;
+    bool noteStageLocked (int track, int step, FxParam p, int note) const noexcept;
+    bool stageLocked (int track, int step, FxParam p, int note) const noexcept;
+    float stageLockValue (int track, int step, FxParam p, int note) const noexcept;
+    bool isSourceKnob (const Graph& g, int track, FxParam p) const noexcept;
+    static bool trackFollowsNote (const engine::Track& track) noexcept;
+    static float heardPitch (const engine::Track& track, float note, float cents) noexcept;
+    static float ratioNoteOf (const Graph& g, int track) noexcept;
+    // The movement page (0-131) and slot (0-7) of an effect parameter; false when it has none.
+    static bool stageSlotOf (FxParam p, unsigned& page, unsigned& slot) noexcept;
+
+    // Macro leans, the mask rack and the stage modules, as the pushes need them.
+    float leanFx (const Graph& g, int track, FxParam p, float value) const noexcept;
+    static bool isRackParam (FxParam p) noexcept;
+    float rackValue (FxParam p) const noexcept;
+    void pushRackParameters (Graph& g, float seconds);
+    static bool isConvolvePrepared (FxParam p) noexcept;
+    static void unpackMacroTarget (std::uint32_t word, int& slot, int& knob, int& type, float& depth) noexcept;
+    qv::fx::drone::Harmony droneHarmony (const Graph& g) const noexcept;
+    qv::fx::multishape::Parameters multiShapeParameters (const Graph& g, unsigned track) const noexcept;
+    qv::fx::convolve::Parameters convolveParameters (const Graph& g, unsigned track) const noexcept;
+    void reverbFlagshipInto (const Graph& g, unsigned track, qv::fx::reverb::Parameters& out) const noexcept;
+    void giveFilterDesk (const Graph& g, unsigned track, qv::fx::dual::Parameters& out) const noexcept;
+    void colorTilt (const Graph& g, unsigned track, float* left, float* right, unsigned frames) noexcept;
+
+    // The FINISH stage's front values and section levels.
+    std::array<float, 56> finishFront (const Graph& g, int track) const noexcept;
+    std::array<float, 10> finishSectionsIn (Graph& g, int track, float seconds) const noexcept;
+    qv::fx::finish::Parameters finishParameters (const Graph& g, int track) const noexcept;
+    static bool frontOfOldFinish (unsigned kind, const float* old, unsigned& position, float& value) noexcept;
+
+    // Settings of every stage of one track's chain from its effective values.
+    void pushTrackStageParameters (Graph& g, unsigned track, float glide, float blockSeconds);
+    // Host values into a graph's image, changed machine and layer knobs into
+    // its tracks, and the stage settings of one track (0-7) or of all and the
+    // rack (any other).
+    void refreshImage (Graph& g) const;
+    void pushParameters (Graph& g);
+    void pushStageParameters (Graph& g, unsigned frames, int track);
+    void pushEffectParameters();
+
+    // The chain jobs: one task per track on the render pool.
+    static void chainTask (void* job, unsigned track);
+    static void chainHalf (void* job, unsigned track);
+    void chainBleedPart (ChainJob& job, unsigned track);
+    void chainBackEnd (ChainJob& job, unsigned track);
+    bool bleedInUse (const Graph& g, unsigned frames) const noexcept;
+    void applyTrigLocks (Graph& g, unsigned track, unsigned trig);
+    float takeBleedPeakForTest (unsigned track, bool reverb) noexcept;
+    // Appends the delay throw events the pushes staged; audio thread only,
+    // after the chain jobs of a run have finished.
+    void flushThrowEvents() noexcept;
+
+    std::unique_ptr<BleedLane, BleedLaneDeleter> bleedLaneState { makeBleedLanes() };
+    std::array<std::array<float, 2>, 8> frontPeaks {};
+    std::array<std::uint64_t, 8> chainTicks {};
+    std::atomic<std::uint64_t> layersTicks { 0 };
+    bool layersTiming = false;
+    std::array<std::array<float, 2>, 8> bleedPeaks {};
+
+    // The conduct delay throw (0-7 tracks, 8 the master), written by the
+    // conduct controls and read by the DELAY push without a lock.
+    std::array<std::uint8_t, 9> delayThrowHeld {}, delayThrowLatched {};
+    std::uint8_t conductBypassLatch = 0, conductBypassKey = 0;
+    std::array<float, 9> throwLevels {}, throwLeans {};
+    std::array<std::uint8_t, 9> throwDivisionLocked {};
+    std::array<float, 9> throwDivisions {}, throwFeedbacks {}, throwHazes {};
+    std::array<ThrowHazeState, 9> throwHazeStates {};
+    PerformanceHistory performanceHistory;
+    std::array<StagedThrowEvents, 9> stagedThrows {};
+
+    std::array<std::atomic<int>, 9> finishViews {};
+    std::array<std::array<std::array<std::uint32_t, 6>, 4>, 8> shapeMacroTargets {};
+    std::int32_t globalTranspose = 0;
 
 private:
     static BusesProperties makeBuses();

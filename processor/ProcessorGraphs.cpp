@@ -37,6 +37,7 @@ void Processor::prepareGraph (Graph& g, unsigned frames)
 {
     g.processor = this;
     g.serial = graphSerialCounter.fetch_add (1) + 1;
+    installShellHooks (g);
     for (auto& trigs : g.trigRecords)
     {
         trigs.count = 0;
@@ -58,6 +59,7 @@ void Processor::makeFirstGraph()
     auto first = std::make_unique<Graph>();
     first->processor = this;
     first->serial = graphSerialCounter.fetch_add (1) + 1;
+    installShellHooks (*first);
     graph = first.release();
     fadeRegistry.current = graph;
     fadeRegistry.hasCurrent = true;

@@ -74,9 +74,8 @@ double Processor::imageSignatureOf (const Graph& g) noexcept
     double sum = 0.0;
     for (std::size_t t = 0; t < Graph::kTracks; ++t)
     {
-        const auto& knobs = g.pushedParams[t];
-        for (std::size_t j = 0; j < knobs.size() && j < 328; ++j)
-            sum += static_cast<double> (knobs[j]) * static_cast<double> (j + 1 + 131 * t);
+        for (std::size_t j = 0; j < Graph::kWide && j < 328; ++j)
+            sum += static_cast<double> (g.knobImage[t][j]) * static_cast<double> (j + 1 + 131 * t);
         for (std::size_t j = 0; j < Graph::kStageParams; ++j)
             sum += static_cast<double> (g.image.tracks[t][j]) * static_cast<double> (j + 7 + 977 * t);
     }
