@@ -79,6 +79,11 @@ struct Spec
     float range = 1.0f;
 };
 
+// Switches an LFO into the fast (audio-rate) form with the same period: a
+// slow length of 2 to 32 bars becomes the tempo division of that many bars.
+// Envelopes and LFOs already fast are left alone.
+void makeFast (Movement& m) noexcept;
+
 // The store entry of wide parameter j: slot j mod 8; row 0 for j < 8, j / 8 + 7
 // below 104 and j / 8 + 91 above.
 unsigned rowOf (unsigned wide) noexcept;

@@ -36,6 +36,25 @@ struct Processor::MultiShapeResources
 {
 };
 
+// One trig of a track inside the block, as the trig handler hands it to the
+// track's chain job.
+struct Processor::ChainTrig
+{
+    std::uint32_t offset = 0;      // frame in the block; later frames count as the block's end
+    std::uint8_t note = 60;
+    float velocity = 0.0f;
+    std::array<std::uint8_t, 8> sampleKnobs {};
+    std::uint8_t sampleTrig = 0;
+    std::uint8_t sampleMode = 0;
+    std::uint8_t muted = 0;
+    float cents = 0.0f;
+    std::uint8_t hasLocks = 0;
+    float accent = 0.0f;
+    float slide = 0.0f;
+    std::uint8_t step = 255;
+    std::uint8_t tied = 0;
+};
+
 struct Processor::Graph
 {
     static constexpr unsigned kTracks = 8;
@@ -45,24 +64,33 @@ struct Processor::Graph
     static constexpr unsigned kWide = engine::kWideParams;
     static constexpr unsigned kChains = 9;        // eight tracks and the mask rack
 
-    // How one effect parameter is held by a step or a track.
-    struct SlotRecord
+    // How one effect parameter is locked by a step, a trig or the trig that
+    // played last: the locked value in host units, how far it pulls the host
+    // value toward it (1 or more: the value itself), and whether an ended lock
+    // still glides back to the host value.
+    struct LockRecord
     {
         std::uint8_t on = 0;
-        std::int32_t value = 0;
-        std::uint8_t held = 0;
-        float factor = 1.0f;
+        float value = 0.0f;
+        std::uint8_t returning = 0;
+        float amount = 1.0f;
     };
+    using SlotRecord = LockRecord;
 
-    // The depth, curve and limits of one parameter's lean on energy or colour.
+    // One parameter's lean on energy or colour: the depth for a negative and a
+    // positive driver, each side's curve (0 linear, 1 square, 2 inverted square,
+    // 3 smoothstep, 4 exponential, 5 dead half), the lowest and highest
+    // normalised value a lean reaches, and whether a parameter at its bottom
+    // stays there.
     struct LeanRecord
     {
-        std::int32_t depth = 0;
-        std::int32_t curve = 0;
-        std::int16_t low = 0;
-        std::int32_t high = 0;
-        float factor = 1.0f;
-        std::int16_t flags = 0;
+        float depthDown = 0.0f;
+        float depthUp = 0.0f;
+        std::uint8_t curveDown = 0;
+        std::uint8_t curveUp = 0;
+        float floor = 0.0f;
+        float ceiling = 1.0f;
+        std::uint8_t keepsZero = 0;
     };
 
     // One trig of a track in the current block, as the trig hook saw it.
@@ -254,4 +282,44 @@ struct Processor::Graph
     float layersReturnLevel = 0.0f;
     float layersReturnFrom = 0.0f;
     std::array<bool, kTracks> chainsDone {};    // a continuing track's chain has gone silent
+
+    // ---- Effect values, stage pushes and chain jobs ----------------------------
+    // The names the effect-value code reads: the image of the host effect
+    // values, the locks of the trig that played last, the locks stored on the
+    // steps and the locks each trig of the block carries.
+    float (&fxImage)[kTracks][kStageParams] = image.tracks;
+    LockRecord (&liveLocks)[kTracks][kStageParams] = stageSlots;
+    LockRecord (&trigLocks)[kTracks][kTracks][kStageParams] = pairStageSlots;
+
+    // The trigs of a track inside the block, consumed by the back pass.
+    struct ChainTrigs
+    {
+        std::array<ChainTrig, 8> trigs {};
+        std::uint32_t count = 0;
+        std::uint8_t releasePending = 0;
+    };
+    // When the sequencer plays the track next, as seen at the end of the block.
+    struct TrigForecast
+    {
+        std::uint8_t due = 0;
+        std::uint32_t distance = 0;   // frames after the block's end
+        std::uint8_t muted = 0;
+    };
+
+    std::array<ChainTrigs, kTracks> chainTrigs {};
+    std::array<TrigForecast, kTracks> trigForecasts {};
+    std::array<float, kTracks> gateLevel {};
+    std::array<std::uint8_t, kTracks> gateRan {};   // the back half has run since the graph was made
+    std::array<std::int16_t, kTracks> lastTrigNote { -1, -1, -1, -1, -1, -1, -1, -1 };
+    std::array<std::uint64_t, kTracks> silentFrames {};
+    std::uint64_t silentLimit = 0;
+    std::array<std::uint8_t, kTracks> bleedCapture {};
+    float sectionLevels[kChains][10] {};
+    std::array<std::uint8_t, kChains> sectionsPrimed {};
+    std::array<std::uint32_t, kTracks> metamorphFires {};
+    // The machine and layer knobs in host units; what reached the tracks is
+    // pushedParams and layerImages (255: never pushed).
+    float knobImage[kTracks][kWide] {};
+    float layerKnobImage[kTracks][kWide] {};
+    ReplayConduct* replayConduct = nullptr; // set by a replay while it renders this graph
 };

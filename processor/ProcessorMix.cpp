@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/BlockWatches.h"
 #include "processor/ProcessorGraph.h"
+#include "processor/ProcessorEffects.h"
 #include "engine/RenderPool.h"
 
 #include <algorithm>
@@ -295,6 +296,8 @@ void Processor::renderGraph (Graph& g, std::uint32_t count, bool continuation)
         job.phase = 0;
         renderPool->run (8, &Processor::chainTask, &job);
     }
+    // The pushes staged their throw events per track; the history ring has one writer.
+    flushThrowEvents();
     spikeMark (SpikeWatch::chains);
 }
 

@@ -122,17 +122,7 @@ float Processor::labelValue (FxParam p) const
 bool Processor::surfaceOnLayer() const { return false; }
 int Processor::layerPanel (int) const { return 0; }
 
-float Processor::rackValue (FxParam p) const
-{
-    return graph != nullptr && fxValid (p) ? graph->image.rack[fxIndex (p)] : 0.0f;
-}
 
-float Processor::fxValue (const Graph& g, int track, FxParam p) const
-{
-    if (track < 0 || track > 7 || ! fxValid (p))
-        return 0.0f;
-    return g.image.tracks[track][fxIndex (p)];
-}
 
 int Processor::rackModuleOf (int stage)
 {

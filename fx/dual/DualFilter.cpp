@@ -18,6 +18,32 @@ double clampNote (float note) noexcept
 }
 } // namespace
 
+float defaultKnob (unsigned page, unsigned knob) noexcept
+{
+    static constexpr float table[4][8] = { { 0.712f, 0.1f, 0.0f, 0.0f, 0.712f, 0.03f, 0.25f, 0.0f },
+                                           { 0.0f, 0.5f, 0.3f, 0.5f, 0.3f, 0.0f, 0.0f, 0.505f },
+                                           { 0.0f, 0.0f, 0.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0.3f },
+                                           { 0.9431818f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.75f } };
+    return page < 4 && knob < 8 ? table[page][knob] : 0.0f;
+}
+
+void DualFilter::setParameters (const Parameters& p) noexcept
+{
+    parameters = p;
+    ++settingsSerial;
+}
+
+View DualFilter::view() const noexcept
+{
+    View v;
+    for (std::size_t i = 0; i < v.lfoOut.size(); ++i)
+    {
+        v.lfoOut[i] = publishedLfoOut[i].load (std::memory_order_relaxed);
+        v.lfoPhase[i] = publishedLfoPhase[i].load (std::memory_order_relaxed);
+    }
+    return v;
+}
+
 void DualFilter::prepare (double rate) noexcept
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;

@@ -5,10 +5,50 @@
 // the transport the chain and the parameter push hand it, and passes the
 // signal through until the filter circuits arrive.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace qv::fx::dual
 {
+// The audio-rate LFO of one filter knob, run inside the filter.
+struct LfoSetting
+{
+    std::uint8_t on = 0;
+    float depth = 0.0f;        // swing in normalised knob units
+    float tilt = 0.0f;
+    float rate = 0.0f;         // the fast-rate code of the movement
+    float ratio = 0.0f;        // multiple of the note frequency for ratio rates, else 0
+    float speedEnv = 0.0f;
+    float speedTime = 1.0f;
+    float rateOctaves = 0.0f;  // runs 2^rateOctaves times faster
+};
+
+// The dual filter's settings, handed over whole on every parameter push.
+struct Parameters
+{
+    std::array<LfoSetting, 64> lfos {};
+    float beatsPerBar = 4.0f;
+    float pages[4][8] {};
+    float lfoShift = 0.0f;      // octaves
+    float lfoDepth = 1.0f;
+    std::uint8_t lfoOverride = 0;
+    std::array<std::uint8_t, 4> filterOn { 1, 1, 1, 1 }; // filter 1, filter 2, envelopes, modulation
+    std::array<std::uint8_t, 2> deskMutes {};
+    std::int32_t deskSolo = -1;
+};
+
+// What the filter publishes for views: each knob's audio-rate LFO output and
+// phase as the last block left them.
+struct View
+{
+    std::array<float, 64> lfoOut {};
+    std::array<float, 64> lfoPhase {};
+};
+
+// Default of knob 0..7 of page 0..3 (A to D); 0 outside.
+float defaultKnob (unsigned page, unsigned knob) noexcept;
+
 // One note's trigger: accent 0..1, slide (0.5 or more slides), tie (the note
 // continues the previous one). A default Trig is all zero.
 struct Trig
@@ -27,6 +67,10 @@ public:
     void setTransport (double beats, float tempo, bool playing) noexcept;
     // Parameter locks of a trigger were pushed: reach them quickly.
     void arrive() noexcept;
+    // Takes the whole record; it applies from the next block.
+    void setParameters (const Parameters& p) noexcept;
+    // A copy of the published view; any thread (each value read on its own).
+    View view() const noexcept;
     void setPitch (float note) noexcept;
     void glidePitch (float note, std::uint32_t samples) noexcept;
     void trigger (const Trig& trig) noexcept;
@@ -46,5 +90,9 @@ public:
     std::uint32_t arrivalLeft = 0;
     Trig lastTrig {};
     std::uint64_t triggers = 0;
+    Parameters parameters {};
+    std::uint64_t settingsSerial = 0;
+    std::array<std::atomic<float>, 64> publishedLfoOut {};
+    std::array<std::atomic<float>, 64> publishedLfoPhase {};
 };
 } // namespace qv::fx::dual

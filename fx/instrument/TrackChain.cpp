@@ -103,11 +103,7 @@ void TrackChain::prepare (double rate, std::uint32_t block)
 
 void TrackChain::resetFilterStage() noexcept
 {
-    for (auto& filter : filterSlot.filters)
-        filter.reset();
-    filterSlot.weight = {};
-    filterSlot.fade = 1.0f;
-    filterSlot.pending = false;
+    filterSlot.clear();
 }
 
 void TrackChain::reset() noexcept

@@ -219,6 +219,15 @@ public:
     std::uint32_t hurryHold = 96;      // 0.002 s
     std::uint32_t hurryCountdown = 0;
 
+    // Written by the parameter push: the sample/synth combine values in the
+    // effect parameters' order ("mix_sample" .. "mix_interact") and the seed of
+    // its chance decisions, the fast LFOs of the filter slot's eight knobs, and
+    // whether a finish editor shows this track.
+    std::array<float, 8> combine {};
+    std::uint64_t combineSeed = 0x2545F4914F6CDD1DULL;
+    std::array<fx::dual::LfoSetting, 8> filterSlotLfos {};
+    bool finishWatched = false;
+
     // The FILTER stage's engines.
     bool useDual = false;
     float engineMix = 1.0f;            // 1 dual filter, 0 filter slot

@@ -22,6 +22,7 @@ struct SlotSettings
 {
     std::int32_t type = static_cast<std::int32_t> (timbre::kEmpty); // 0..20, or 21 for an empty slot
     std::uint8_t enabled = 1;
+    std::uint8_t joint = 0;                // 1: in parallel with the slot before it
     timbre::Parameters parameters {};
 };
 

@@ -6,6 +6,7 @@
 // answers as an effect without memory or cycle would.
 
 #include "fx/interaction/View.h"
+#include "fx/timbre/Parameters.h"
 
 #include <cstdint>
 
@@ -32,9 +33,20 @@ public:
     // The effect's musical cycle: clock position in quarter notes, bar length in
     // quarter notes, cycle length in bars. False (outputs untouched) without one.
     bool cycleClock (double& position, double& barBeats, std::uint32_t& bars) const noexcept;
+    // Asks for a change to an effect type; types above 20 are ignored and
+    // asking for the requested type changes nothing.
+    void requestType (Type type) noexcept
+    {
+        if (type <= 20)
+            requested = type;
+    }
+    // The record for the effect playing, or for the one being switched in.
+    void setParameters (const Parameters& p) noexcept { parameters = p; }
 
     interaction::View interaction {};  // for the next process; emptied by it
     Type current = 0;                  // the type playing now
+    Type requested = 0;                // the type asked for last
+    Parameters parameters {};          // the settings handed over last
     double sampleRate = 48000.0;
     double position = 0.0;
     float tempo = 120.0f;

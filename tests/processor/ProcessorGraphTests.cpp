@@ -92,20 +92,20 @@ TEST (ProcessorGraph, AFreshGraphHoldsTheDefaultsOfEveryTable)
     for (const auto& track : g->stepStageSlots)
         for (const auto& step : track)
             for (const auto& r : step)
-                factorsOne = factorsOne && r.factor == 1.0f && r.on == 0 && r.value == 0;
+                factorsOne = factorsOne && r.amount == 1.0f && r.on == 0 && r.value == 0.0f;
     for (const auto& track : g->stageSlots)
         for (const auto& r : track)
-            factorsOne = factorsOne && r.factor == 1.0f;
+            factorsOne = factorsOne && r.amount == 1.0f;
     for (const auto& a : g->pairStageSlots)
         for (const auto& b : a)
             for (const auto& r : b)
-                factorsOne = factorsOne && r.factor == 1.0f;
+                factorsOne = factorsOne && r.amount == 1.0f;
     for (const auto& track : g->energyLeans.records)
         for (const auto& r : track)
-            factorsOne = factorsOne && r.factor == 1.0f && r.depth == 0;
+            factorsOne = factorsOne && r.ceiling == 1.0f && r.depthDown == 0.0f;
     for (const auto& track : g->colourLeans.records)
         for (const auto& r : track)
-            factorsOne = factorsOne && r.factor == 1.0f;
+            factorsOne = factorsOne && r.ceiling == 1.0f;
     EXPECT_TRUE (factorsOne) << "every slot and lean record is neutral";
 
     EXPECT_FLOAT_EQ (g->mixState.level, 1.0f);
