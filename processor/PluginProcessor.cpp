@@ -2,6 +2,7 @@
 #include "processor/MidiOut.h"
 #include "processor/PatternWorker.h"
 #include "processor/ProcessorWorkerStates.h"
+#include "controller/RemotePanelServer.h"
 #include "engine/RenderPool.h"
 #include "fx/master/Chain.h"
 
@@ -49,6 +50,7 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
     makeParameters();
     startMidiOut();
     readMachineDefaults();
+    bindHostParameters();
     applyMachineChanges();
     rebuildPadLayout();
     projectId = juce::Uuid().toString();
@@ -66,6 +68,8 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
 
 Processor::~Processor()
 {
+    // Remote clients first: the server's threads call into the processor.
+    panelServer.reset();
     cancelPendingUpdate();
     // Delayed callbacks hold weak copies of this token; they see it gone first.
     aliveToken.reset();
@@ -76,6 +80,7 @@ Processor::~Processor()
     midiSender.reset();
     ccIn.reset();
     freeAllGraphs();
+    unbindHostParameters();
     waitingToReplace.clear();
     projectSaver = nullptr;
     if (reportStarted)

@@ -82,11 +82,17 @@ namespace engine
 {
 class Track;
 }
+namespace qv::remote
+{
+class RemotePanelServer;
+}
 
 // Pieces given up because the state lock stayed busy past their deadline.
 extern std::atomic<std::uint32_t> g_shellLockMisses;
 
-class Processor : public juce::AudioProcessor, private juce::AsyncUpdater
+class Processor : public juce::AudioProcessor,
+                  public juce::AudioProcessorValueTreeState::Listener,
+                  private juce::AsyncUpdater
 {
 public:
     Processor();
@@ -687,7 +693,7 @@ public:
 
     // Message-thread update and the load figures.
     void handleAsyncUpdate() override;
-    void parameterChanged (const juce::String& parameterID, float newValue);
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
     struct AudioLoad
     {
         double load = 0.0;
@@ -922,6 +928,63 @@ public:
     std::array<std::atomic<int>, 9> finishViews {};
     std::array<std::array<std::array<std::uint32_t, 6>, 4>, 8> shapeMacroTargets {};
     std::int32_t globalTranspose = 0;
+
+    // ---- Host-parameter binding: raw values looked up once at construction ----
+    // The machine parameter of each track is listened to; every other value is
+    // read without locks on any thread. Null where a parameter is absent.
+    void bindHostParameters();
+    void unbindHostParameters();
+    std::array<std::array<std::atomic<float>*, 328>, 8> knobValues {}, lockValues {};
+    std::array<std::atomic<float>*, 8> delaySendValues {}, reverbSendValues {};
+    std::array<std::array<std::atomic<float>*, 507>, 8> fxValues {};
+    // Integer, switch or choice parameters, as the first track's copy says.
+    std::array<bool, 507> fxStepped {};
+    std::atomic<float>* tempoValue = nullptr;
+    std::atomic<float>* lockSendGateValue = nullptr;
+    std::atomic<float>* playValue = nullptr;
+    std::atomic<float>* midiModeValue = nullptr;
+    // "energy", "color", "envScale", "lfoScale", "globalTranspose", "gain".
+    std::array<std::atomic<float>*, 6> globalValues {};
+    // Eight macros of sphere, stutter, bend, throw, field, ghost, gravity and
+    // collapse; then the x and y axes of the six effects that have them.
+    std::array<std::array<std::atomic<float>*, 8>, 8> macroValues {};
+    std::array<std::array<std::atomic<float>*, 2>, 6> axisValues {};
+
+    // ---- Remote panel ---------------------------------------------------------
+    // Client input arrives on the panel server's threads. It never touches the
+    // engine there: each event is queued whole (non-finite values refused) and
+    // the audio thread applies it inside a piece; the parameter writes it asks
+    // for are made by the message-thread pass.
+    enum class PanelEventKind : std::uint8_t { pad, knob, page, stage };
+    struct PanelEvent
+    {
+        PanelEventKind kind = PanelEventKind::pad;
+        std::int32_t index = 0;
+        float value = 0.0f;
+    };
+    struct PanelWrite
+    {
+        juce::RangedAudioParameter* param = nullptr;
+        float value = 0.0f;  // normalised target, or the step when relative
+        bool relative = false;
+    };
+    static constexpr int panelQueueSize = 256;
+    // Makes and starts the panel server once (live instance, from prepareToPlay).
+    void startPanel();
+    // Network threads: false when the event was refused (not finite) or the queue is full.
+    bool queuePanelEvent (PanelEventKind kind, int index, float value) noexcept;
+    // Audio thread, inside a piece: applies the queued events.
+    void applyPanelEvents() noexcept;
+    // Message thread: makes the parameter writes the events asked for.
+    void applyPanelWrites();
+    std::atomic<int> controllerPage { 0 };
+    juce::AbstractFifo panelFifo { panelQueueSize }, panelWriteFifo { panelQueueSize };
+    std::array<PanelEvent, panelQueueSize> panelEvents {};
+    std::array<PanelWrite, panelQueueSize> panelWrites {};
+    juce::SpinLock panelQueueLock; // producers only: the server may call from several client threads
+    std::atomic<std::uint32_t> panelEventsDropped { 0 };
+    // Declared after the queues its callbacks fill, so it goes first.
+    std::unique_ptr<qv::remote::RemotePanelServer> panelServer;
 
 private:
     static BusesProperties makeBuses();

@@ -219,6 +219,7 @@ void Processor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     spikeMark (SpikeWatch::params);
 
     handleMidi (midi, samples);
+    applyPanelEvents();
     spikeMark (SpikeWatch::midi);
     spikeMark (SpikeWatch::midiplugins);
 

@@ -99,6 +99,10 @@ void Processor::prepareToPlay (double rate, int block)
     masterScratchLeft.assign (scratchFrames, 0.0f);
     masterScratchRight.assign (scratchFrames, 0.0f);
 
+    // The remote panel belongs to the live instrument; a later prepare keeps the running server.
+    if (! backgroundInstance)
+        startPanel();
+
     const juce::ScopedLock lock (stateLock);
     sampleRate = rate;
 

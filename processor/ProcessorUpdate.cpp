@@ -10,6 +10,7 @@ void Processor::handleAsyncUpdate()
     // A preview instance serves a browser; it never runs the pass.
     if (previewInstance)
         return;
+    applyPanelWrites();
     // The services of the pass (controller surfaces, presets, history, sampling,
     // conduct, the stand-alone save, machine changes) join here in their fixed
     // order as they become part of the instrument.

@@ -22,7 +22,13 @@ struct Fixture
     std::unique_ptr<Processor> owned = std::make_unique<Processor>();
     Processor& p = *owned;
 
-    explicit Fixture (int block = 512) { p.prepareToPlay (kRate, block); }
+    explicit Fixture (int block = 512)
+    {
+        // Master volume at unity, so that levels read in the mix are the tracks' own.
+        auto* gain = p.parameters->getParameter ("gain");
+        gain->setValueNotifyingHost (gain->convertTo0to1 (1.0f));
+        p.prepareToPlay (kRate, block);
+    }
     ~Fixture() { p.releaseResources(); }
 };
 
@@ -402,9 +408,11 @@ TEST (BlockPath, ImageChangeCountsAsAnEdit)
     const auto edits = f.p.editCount.load();
     f.p.processBlock (buffer, midi);
     EXPECT_EQ (f.p.editCount.load(), edits) << "no change, no edit";
-    f.p.graph->image.tracks[2][10] += 0.25f;
+    auto* host = f.p.fxParams[2][10];
+    ASSERT_NE (host, nullptr);
+    host->setValueNotifyingHost (host->getValue() > 0.5f ? 0.1f : 0.9f);
     f.p.processBlock (buffer, midi);
-    EXPECT_EQ (f.p.editCount.load(), edits + 1);
+    EXPECT_EQ (f.p.editCount.load(), edits + 1) << "the image follows the host value";
 }
 
 TEST (BlockPath, ParameterListenerMarksEditsAndCountsLoad)

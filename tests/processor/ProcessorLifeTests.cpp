@@ -476,3 +476,52 @@ TEST (Processor, BackgroundInstanceStartsNoLogSession)
     }
     EXPECT_FALSE (report::sessionActive()) << "the live instance ends its session";
 }
+
+TEST (Processor, HostParametersAreBoundAtConstruction)
+{
+    Fixture f;
+    auto& p = f.processor;
+    int missingFx = 0, missingKnobs = 0;
+    for (std::size_t t = 0; t < 8; ++t)
+    {
+        for (std::size_t i = 0; i < 507; ++i)
+        {
+            auto* param = p.fxParams[t][i];
+            auto* raw = p.fxValues[t][i];
+            if (param == nullptr || raw == nullptr)
+            {
+                ++missingFx;
+                continue;
+            }
+            EXPECT_EQ (raw, p.parameters->getRawParameterValue (param->getParameterID()));
+            const bool stepped = dynamic_cast<juce::AudioParameterFloat*> (param) == nullptr;
+            if (t == 0)
+                EXPECT_EQ (p.fxStepped[i], stepped) << param->getParameterID();
+        }
+        for (std::size_t k = 0; k < 328; ++k)
+            missingKnobs += (p.knobValues[t][k] == nullptr) + (p.lockValues[t][k] == nullptr);
+        EXPECT_NE (p.machineValues[t], nullptr);
+        EXPECT_NE (p.delaySendValues[t], nullptr);
+        EXPECT_NE (p.reverbSendValues[t], nullptr);
+        EXPECT_EQ (p.panelCounts[t].load(), 1);
+    }
+    EXPECT_EQ (missingFx, 0) << "every track has its copy of every effect parameter";
+    EXPECT_EQ (missingKnobs, 0);
+    for (auto* raw : { p.tempoValue, p.lockSendGateValue, p.playValue, p.midiModeValue, p.gainParam })
+        EXPECT_NE (raw, nullptr);
+    for (auto* raw : p.globalValues)
+        EXPECT_NE (raw, nullptr);
+    for (const auto& effect : p.macroValues)
+        for (auto* raw : effect)
+            EXPECT_NE (raw, nullptr);
+    for (const auto& axes : p.axisValues)
+        for (auto* raw : axes)
+            EXPECT_NE (raw, nullptr);
+    EXPECT_EQ (p.gainParam, p.parameters->getRawParameterValue ("gain")) << "the mix's master volume";
+
+    // The processor hears each track's machine parameter itself.
+    const auto edits = p.editCount.load();
+    auto* machine = p.parameters->getParameter (Processor::machineParamId (5));
+    machine->setValueNotifyingHost (machine->getValue() > 0.5f ? 0.1f : 0.9f);
+    EXPECT_EQ (p.editCount.load(), edits + 1);
+}
