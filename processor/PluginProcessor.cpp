@@ -55,10 +55,14 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
     rebuildPadLayout();
     projectId = juce::Uuid().toString();
     projectIdChanged();
+    // The patterns worker may run its first passes while the rest is made.
     startPatternWorkers();
+    getStateInformation (startState);
+    startPattern = capturePattern (*graph, true);
     kitSeedAtConstruction = constructionKitSeed();
     if (kitSeedAtConstruction.has_value())
         randomKit (static_cast<unsigned> (*kitSeedAtConstruction));
+    startSideWorkers();
     watchProjectParameters();
 
     // Started by the system to open files: nothing sounds until they are open.

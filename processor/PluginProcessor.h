@@ -950,6 +950,11 @@ public:
     std::array<std::array<std::atomic<float>*, 8>, 8> macroValues {};
     std::array<std::array<std::atomic<float>*, 2>, 6> axisValues {};
 
+    // ---- The instrument as constructed, before the random kit ----------------
+    // Kept until a new project replaces them.
+    juce::MemoryBlock startState;
+    std::shared_ptr<const juce::XmlElement> startPattern;
+
     // ---- Remote panel ---------------------------------------------------------
     // Client input arrives on the panel server's threads. It never touches the
     // engine there: each event is queued whole (non-finite values refused) and
@@ -989,6 +994,7 @@ public:
 private:
     static BusesProperties makeBuses();
     void startPatternWorkers();
+    void startSideWorkers();
     void makeFirstGraph();
     void retireGraphsForNewRate();
     void freeAllGraphs();

@@ -52,6 +52,11 @@ void Processor::prepareGraph (Graph& g, unsigned frames)
         chain.prepare (rate, n);
     for (auto& analyser : g.analysers)
         analyser.prepare (rate, n);
+    // 255 is no parameter's value: the next push sends every knob of both machines again.
+    for (auto& image : g.pushedParams)
+        image.fill (255);
+    for (auto& image : g.layerImages)
+        image.fill (255);
 }
 
 void Processor::makeFirstGraph()

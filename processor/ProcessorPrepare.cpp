@@ -102,6 +102,7 @@ void Processor::prepareToPlay (double rate, int block)
     // The remote panel belongs to the live instrument; a later prepare keeps the running server.
     if (! backgroundInstance)
         startPanel();
+    applyMachineChanges();
 
     const juce::ScopedLock lock (stateLock);
     sampleRate = rate;

@@ -21,7 +21,10 @@ void Processor::startPatternWorkers()
 {
     patternWorker = std::make_unique<PatternWorker> ("kavro patterns", [this] { patternWorkerPass(); });
     patternWorker->startThread();
+}
 
+void Processor::startSideWorkers()
+{
     previewState = std::make_unique<PreviewState>();
     namingState.reset (makeNamingState());
     previewWorker = std::make_unique<PatternWorker> ("kavro preview", [this] {

@@ -525,3 +525,53 @@ TEST (Processor, HostParametersAreBoundAtConstruction)
     machine->setValueNotifyingHost (machine->getValue() > 0.5f ? 0.1f : 0.9f);
     EXPECT_EQ (p.editCount.load(), edits + 1);
 }
+
+TEST (Processor, GraphsBeyondTheRetiredListAreStillFreedOnce)
+{
+    Fixture f;
+    auto& p = f.processor;
+    const auto before = Processor::graphsFreed();
+    {
+        // The worker is behind: the retired list is already full when prepare retires nine more.
+        const juce::ScopedLock lock (p.stateLock);
+        for (int i = 0; i < p.fadeRegistry.maxRetired; ++i)
+            ASSERT_TRUE (p.fadeRegistry.retire (new Processor::Graph()));
+        for (auto& slot : p.slotGraphs)
+            slot = new Processor::Graph();
+        p.fadeRegistry.ready = new Processor::Graph();
+        p.fadeRegistry.hasReady = true;
+        p.graph->pushedParams[3][5] = 64;
+        p.graph->layerImages[7][327] = 1;
+    }
+    p.prepareToPlay (48000.0, 128);
+    EXPECT_TRUE (waitFor ([&] { return Processor::graphsFreed() - before == 29; }, 10000))
+        << Processor::graphsFreed() - before;
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+    EXPECT_EQ (Processor::graphsFreed() - before, 29) << "each exactly once";
+    EXPECT_EQ (p.fadeRegistry.retiredCount + p.fadeRegistry.overflowCount, 0);
+
+    // The current graph pushes every machine and layer knob again after a prepare.
+    for (const auto* images : { &p.graph->pushedParams, &p.graph->layerImages })
+        for (const auto& track : *images)
+            for (auto value : track)
+                ASSERT_EQ (value, 255);
+}
+
+TEST (Processor, StartPatternDescribesTheInstrumentBeforeTheRandomKit)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::String plain;
+    {
+        kavrotest::ScopedEnv fixed ("KAVRO_FIXED_KIT", "");
+        auto p = std::make_unique<Processor>();
+        plain = p->machineIdsText();
+        ASSERT_NE (p->startPattern, nullptr);
+        EXPECT_EQ (p->startPattern->getStringAttribute ("machineIds"), plain);
+    }
+    kavrotest::ScopedEnv unfixed ("KAVRO_FIXED_KIT", nullptr);
+    kavrotest::ScopedEnv seed ("KAVRO_KIT_SEED", "1234");
+    auto p = std::make_unique<Processor>();
+    ASSERT_NE (p->startPattern, nullptr);
+    EXPECT_EQ (p->startPattern->getStringAttribute ("machineIds"), plain);
+    EXPECT_NE (p->machineIdsText(), plain) << "the kit was drawn after the start pattern";
+}
