@@ -119,6 +119,7 @@ void Processor::emptyForNewProject()
     auto silence = [] (Graph* g) {
         if (g == nullptr)
             return;
+        g->shell.sequencer.forgetQueued();
         for (auto& track : g->shell.tracks)
         {
             track.kill();
@@ -135,8 +136,13 @@ void Processor::emptyForNewProject()
 
     masterChain->reset();
 
-    // Only a prepared processor brings its chains to rest at once.
+    // Only a prepared processor takes the parameters in again and brings its chains to rest at once.
     if (sampleRate > 0.0 && graph != nullptr)
+    {
+        refreshImage (*graph);
+        pushParameters (*graph);
+        pushStageParameters (*graph, 0, -1);
         for (auto& chain : graph->chains)
             chain.settle (true);
+    }
 }

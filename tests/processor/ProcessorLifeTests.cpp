@@ -410,9 +410,11 @@ TEST (Processor, EmptyForNewProjectEndsFadesBeforeAndAfterPrepare)
             p.fadeRegistry.fadingCount = 1;
             p.slotGraphs[1] = new Processor::Graph();
         }
+        p.graph->pushedParams[4].fill (255);
         p.emptyForNewProject();
         EXPECT_EQ (p.fadeRegistry.fadingCount, 0) << rate;
         EXPECT_NE (p.slotGraphs[1], nullptr) << "slot graphs are silenced, not dropped";
+        EXPECT_EQ (p.graph->pushedParams[4][0] != 255, rate > 0.0) << "parameters are pushed again only once prepared";
     }
 }
 
