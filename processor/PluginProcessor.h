@@ -198,6 +198,10 @@ public:
     // ---- Preparing to play -------------------------------------------------
     // Sizes and lays out the block buffers; 0 is taken as 1.
     void allocateBuffers (unsigned frames);
+    // Points the zuradovura store at its folder (live instance only).
+    void useZuradovuraDirectory();
+    // Logs the audio setup to the session log.
+    void reportAudio (double rate, int block);
     // The rate graphs are prepared for: the prepared rate, or 48000 before that.
     double graphRate() const noexcept { return sampleRate > 0.0 ? sampleRate : 48000.0; }
 

@@ -397,7 +397,8 @@ void Processor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
 void Processor::allocateBlockBuffers (std::uint64_t frames)
 {
-    const auto n = static_cast<std::size_t> (std::max<std::uint64_t> (frames, 1));
+    // Like the scratch pairs, these never hold fewer than 8192 frames.
+    const auto n = static_cast<std::size_t> (std::max<std::uint64_t> (frames, 8192));
     for (auto& tap : tapBuffers)
         tap.assign (n, 0.0f);
     partMidi.ensureSize (8192);

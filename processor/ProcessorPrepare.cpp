@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorGraph.h"
 #include "engine/RenderPool.h"
+#include "engine/machines/ensemble/Zuradovura.h"
 #include "fx/master/Chain.h"
 #include "sampling/InstrumentPreferences.h"
 #include "support/Log.h"
@@ -86,7 +87,10 @@ void Processor::prepareToPlay (double rate, int block)
     }
 
     if (! backgroundInstance)
+    {
         startReportSession();
+        useZuradovuraDirectory();
+    }
     startMidiSender();
 
     noteEdit();
@@ -140,6 +144,26 @@ void Processor::prepareToPlay (double rate, int block)
         // One render warms the machines up; its output is not used.
         graph->shell.processTracks (machineOut.left.data(), machineOut.right.data(), static_cast<unsigned> (bufferFrames));
     }
+
+    if (reportStarted)
+        reportAudio (rate, block);
+}
+
+void Processor::useZuradovuraDirectory()
+{
+    if (backgroundInstance)
+        return;
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile ("KAVRO")
+                            .getChildFile ("Zuradovuras");
+    engine::zuradovura::store().setDirectory (folder.getFullPathName().toStdString());
+}
+
+void Processor::reportAudio (double rate, int block)
+{
+    report::log ("audio", juce::String (rate, 0) + " Hz, " + juce::String (block) + " frames per block, output latency "
+                              + juce::String (outputLatency * 1000.0, 1) + " ms, round trip "
+                              + juce::String (roundTripLatency) + " samples");
 }
 
 void Processor::releaseResources()

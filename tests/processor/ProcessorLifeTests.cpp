@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "engine/RenderPool.h"
+#include "engine/machines/ensemble/Zuradovura.h"
 #include "fx/master/Chain.h"
 #include "processor/PatternWorker.h"
 #include "processor/ProcessorGraph.h"
@@ -182,6 +183,8 @@ TEST (Processor, PrepareToPlayEdges)
         EXPECT_FALSE (p.fadeFrontCopied);
         EXPECT_EQ (p.renderPool->periodMicros.load(), c.periodMicros);
         EXPECT_EQ (p.masterScratchLeft.size(), std::max<std::size_t> (8192, c.frames));
+        EXPECT_EQ (p.tapBuffers[1].size(), std::max<std::size_t> (8192, c.frames));
+        EXPECT_EQ (p.trackOutputs.data.size(), 16 * std::max<std::size_t> (8192, c.frames));
         EXPECT_EQ (p.masterChain->sampleRate, c.graphRate);
         EXPECT_FALSE (p.renderPool->isParallel());
     }
@@ -464,19 +467,26 @@ TEST (Processor, BackgroundInstanceStartsNoLogSession)
 {
     kavrotest::ScratchFolder scratch;
     report::setFoldersForTest (scratch.file ("logs"), scratch.file ("crashes"), "/home/ann");
+    engine::zuradovura::store().setDirectory ({});
     {
         Fixture f;
         f.processor.backgroundInstance = true;
         f.processor.prepareToPlay (48000.0, 256);
         EXPECT_FALSE (report::sessionActive());
+        EXPECT_EQ (engine::zuradovura::store().directory(), std::string()) << "the live instance's folder";
     }
     {
         Fixture f;
         f.processor.prepareToPlay (48000.0, 256);
         f.processor.prepareToPlay (44100.0, 256);
         EXPECT_TRUE (report::sessionActive());
+        EXPECT_TRUE (juce::String (engine::zuradovura::store().directory()).endsWith ("/KAVRO/Zuradovuras"));
     }
     EXPECT_FALSE (report::sessionActive()) << "the live instance ends its session";
+    int audioLines = 0;
+    for (const auto& line : linesOf (scratch.file ("logs/KAVRO.log")))
+        audioLines += line.contains ("audio") && line.contains (" Hz, 256 frames per block") ? 1 : 0;
+    EXPECT_EQ (audioLines, 2) << "each prepare of the live instance logs its audio setup";
 }
 
 TEST (Processor, HostParametersAreBoundAtConstruction)

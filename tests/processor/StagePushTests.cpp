@@ -393,6 +393,7 @@ TEST (StagePush, ParametersIntoAGraph)
     auto& p = f.processor;
     juce::AudioParameterFloat host ({ "t1_reverb_size", 1 }, "Size", juce::NormalisableRange<float> (0.0f, 1.0f), 0.3f);
     p.fxParams[1][11] = &host;
+    p.fxParams[1][12] = nullptr; // as if the layout had no such parameter
     f.graph->fxImage[1][12] = 0.77f;
     p.refreshImage (*f.graph);
     EXPECT_FLOAT_EQ (f.graph->fxImage[1][11], 0.3f);
@@ -430,6 +431,7 @@ TEST (StagePush, MachineKnobsReachTheTracksRoundedAndOnlyWhenChanged)
     // A knob whose host parameter is missing keeps its image value.
     juce::AudioParameterFloat knob ({ "t2_p18", 1 }, "K", juce::NormalisableRange<float> (0.0f, 127.0f), 90.0f);
     f.processor.machineKnobParams[2][18] = &knob;
+    f.processor.machineKnobParams[2][19] = nullptr;
     g.knobImage[2][19] = 33.0f;
     f.processor.refreshImage (g);
     EXPECT_FLOAT_EQ (g.knobImage[2][18], 90.0f);

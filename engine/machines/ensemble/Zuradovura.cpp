@@ -32,6 +32,18 @@ void Store::clear()
     latest.reset();
 }
 
+void Store::setDirectory (const std::string& utf8Path)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    folder = utf8Path;
+}
+
+std::string Store::directory() const
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return folder;
+}
+
 Store& store()
 {
     static Store instance;

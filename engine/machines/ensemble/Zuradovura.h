@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace engine
@@ -24,10 +25,14 @@ public:
     std::shared_ptr<const Asset> mostRecent() const;
     void add (std::shared_ptr<const Asset> asset);
     void clear();
+    // The folder where assets are saved and loaded (a UTF-8 path; empty: none yet).
+    void setDirectory (const std::string& utf8Path);
+    std::string directory() const;
 
 private:
     mutable std::mutex lock;
     std::shared_ptr<const Asset> latest;
+    std::string folder;
 };
 Store& store();
 
