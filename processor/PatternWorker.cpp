@@ -21,15 +21,24 @@ void PatternWorker::runPassOnce()
     {
         if (pass)
             pass();
+        lastFailure.clear();
     }
     catch (const std::exception& e)
     {
-        report::log ("error", getThreadName() + ": " + juce::String (e.what()));
+        logFailure (juce::String (e.what()));
     }
     catch (...)
     {
-        report::log ("error", getThreadName() + ": an exception that is not a std::exception");
+        logFailure ("an exception that is not a std::exception");
     }
+}
+
+void PatternWorker::logFailure (const juce::String& what)
+{
+    if (what == lastFailure)
+        return;
+    lastFailure = what;
+    report::log ("error", getThreadName() + ": " + what);
 }
 
 void PatternWorker::run()

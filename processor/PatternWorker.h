@@ -2,7 +2,8 @@
 
 // A background thread that runs one pass function over and over: at least every
 // 20 ms, and at once after notify(). A pass that throws is logged and the loop
-// goes on, so one bad pass never ends the worker for good.
+// goes on, so one bad pass never ends the worker for good; a pass that keeps
+// failing the same way is logged once, not fifty times a second.
 
 #include <juce_core/juce_core.h>
 
@@ -22,6 +23,9 @@ public:
 
 private:
     void runPassOnce();
+    void logFailure (const juce::String& what);
 
     std::function<void()> pass;
+    juce::String lastFailure; // the worker thread's own
+
 };

@@ -98,6 +98,7 @@ TEST (PatternWorker, ThrowingPassIsLoggedAndTheWorkerGoesOn)
     report::setFoldersForTest (scratch.file ("logs"), scratch.file ("crashes"), "/home/ann");
     report::startSession ("Test", "");
 
+    // Two failures, a good pass, then the same failure ten times over.
     std::atomic<int> passes { 0 };
     {
         PatternWorker worker ("kavro patterns", [&] {
@@ -106,27 +107,28 @@ TEST (PatternWorker, ThrowingPassIsLoggedAndTheWorkerGoesOn)
                 throw std::runtime_error ("slot 3 is broken");
             if (n == 2)
                 throw 7;
+            if (n >= 4 && n < 14)
+                throw std::runtime_error ("slot 3 is broken");
         });
         worker.startThread();
         worker.notify();
-        EXPECT_TRUE (waitFor ([&] { return passes.load() >= 4; })) << "the worker stopped after a throw";
+        EXPECT_TRUE (waitFor ([&] { return passes.load() >= 16; })) << "the worker stopped after a throw";
         worker.stopAndReport();
         EXPECT_FALSE (worker.isThreadRunning());
     }
     report::endSession();
 
     const auto lines = linesOf (scratch.file ("logs/KAVRO.log"));
-    EXPECT_EQ (lines.joinIntoString ("\n").indexOf ("kavro patterns: slot 3 is broken"), lines.joinIntoString ("\n").lastIndexOf ("kavro patterns: slot 3 is broken"));
-    bool sawStd = false, sawOther = false;
+    int broken = 0, other = 0;
     for (const auto& line : lines)
     {
         if (line.contains ("error") && line.endsWith ("kavro patterns: slot 3 is broken"))
-            sawStd = true;
+            ++broken;
         if (line.contains ("error") && line.endsWith ("kavro patterns: an exception that is not a std::exception"))
-            sawOther = true;
+            ++other;
     }
-    EXPECT_TRUE (sawStd) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (sawOther) << lines.joinIntoString ("\n");
+    EXPECT_EQ (broken, 2) << "once, and once more after a good pass, not once per failing pass\n" << lines.joinIntoString ("\n");
+    EXPECT_EQ (other, 1) << lines.joinIntoString ("\n");
 }
 
 TEST (PatternWorker, PassesRunWithoutWakingAndStopPromptly)
