@@ -182,13 +182,23 @@ TEST (RemotePanel, KnobsTurnTheShownEffectParameterWhileOneIsShown)
     EXPECT_EQ (host->getValue(), 0.0f);
 }
 
-TEST (RemotePanel, PagesAndAFloodOfEventsCostTheAudioThreadNothing)
+TEST (RemotePanel, AFloodOfEventsIsBoundedAndCostsTheAudioThreadNoAllocation)
 {
     Fixture f;
+    f.p.surfaceStage = 3; // knobs turn effect parameters
     f.p.processBlock (f.buffer, f.midi);
-    int accepted = 0;
+    using Kind = Processor::PanelEventKind;
+    int accepted = 0, lastPage = -1;
     for (int i = 0; i < 1000; ++i)
-        accepted += f.p.queuePanelEvent (Processor::PanelEventKind::page, i % 8, 0.0f) ? 1 : 0;
+    {
+        const auto kind = static_cast<Kind> (1 + i % 3);
+        const int index = kind == Kind::stage ? 3 : i % 8;
+        if (f.p.queuePanelEvent (kind, index, kind == Kind::knob ? 0.001f : float (i % 2)))
+        {
+            ++accepted;
+            lastPage = kind == Kind::page ? index : lastPage;
+        }
+    }
     EXPECT_EQ (accepted, Processor::panelQueueSize - 1) << "a full queue refuses instead of growing";
     EXPECT_GT (f.p.panelEventsDropped.load(), 0u);
 
@@ -196,10 +206,12 @@ TEST (RemotePanel, PagesAndAFloodOfEventsCostTheAudioThreadNothing)
     for (int i = 0; i < 50 && f.p.panelFifo.getNumReady() > 0; ++i)
         f.p.processBlock (f.buffer, f.midi);
     EXPECT_EQ (kavrotest::allocations(), before);
-    EXPECT_EQ (f.p.controllerPage.load(), (Processor::panelQueueSize - 2) % 8) << "the last page queued wins";
+    EXPECT_EQ (f.p.controllerPage.load(), lastPage) << "the last page queued wins";
+    f.p.handleAsyncUpdate();
 
-    f.panel().page (5);
-    EXPECT_NE (f.p.controllerPage.load(), 5) << "not before the audio thread applies it";
+    const int next = (lastPage + 1) % 8;
+    f.panel().page (next);
+    EXPECT_EQ (f.p.controllerPage.load(), lastPage) << "not before the audio thread applies it";
     f.run();
-    EXPECT_EQ (f.p.controllerPage.load(), 5);
+    EXPECT_EQ (f.p.controllerPage.load(), next);
 }
