@@ -24,7 +24,11 @@ void Processor::freeRetiredGraphs()
     // Collected under the lock, freed outside it: freeing a graph takes a while.
     std::vector<Graph*> doomed;
     {
-        const juce::ScopedLock lock (stateLock);
+        // Never wait for the state lock here: a waiting thread is handed the lock as it is let go and keeps the
+        // audio thread out until it gets to run. A busy lock is simply tried again on the next pass.
+        const juce::ScopedTryLock lock (stateLock);
+        if (! lock.isLocked())
+            return;
         if (fadeRegistry.retiredCount + fadeRegistry.overflowCount == 0)
             return;
         fadeRegistry.drainRetired ([&] (Graph* g) { doomed.push_back (g); });
