@@ -923,6 +923,35 @@ public:
     std::array<std::array<std::array<std::uint32_t, 6>, 4>, 8> shapeMacroTargets {};
     std::int32_t globalTranspose = 0;
 
+    // ---- State migration and restoring absent parameters --------------------
+    // Upgrades a "KAVRO" document, and every "KAVRO" document nested in it, in
+    // place to the current version 45. Returns "" when done; otherwise the reason,
+    // and the document is left exactly as it was.
+    static juce::String migrateState (juce::XmlElement& root);
+    // Fills each VOLQ track's second filter envelope that an older state never set
+    // from its first; true when anything changed. Runs before migrateState.
+    static bool fillWavetableFilterEnv2 (juce::XmlElement& root);
+    static bool migrateDelayTimesV40 (juce::XmlElement& root);
+    static bool migrateTableBanksV44 (juce::XmlElement& root, const std::array<std::uint16_t, 8>& kinds);
+    // Value rules on a stage value map (effect id -> value); true when they changed it.
+    using StageValues = std::map<juce::String, float>;
+    static bool migrateCombineValues (StageValues& values);
+    static bool restDualShiftValue (StageValues& values);
+    static bool restFinishImageValues (StageValues& values);
+    static bool restReverbLowCutValue (StageValues& values);
+    static bool restBleedValues (StageValues& values);
+    static bool migrateDelayTimeValues (StageValues& values, const juce::String& prefix);
+    static bool migrateRetiredReverbValues (StageValues& values);
+    static const std::vector<unsigned>& laterFinishKnobs();
+    void applyPatternParameters (juce::XmlElement& pattern);
+    void restMachineParamsWhereAbsent (const juce::XmlElement* params);
+    void restImageWhereAbsent (const juce::XmlElement* params, bool withMaster);
+    void restLowCutWhereAbsent (const juce::XmlElement* params);
+    void restMidiModeWhereAbsent (const juce::XmlElement* params);
+    void restDualDefaultsWhereAbsent (const juce::XmlElement* params);
+    void chooseMidiMode (int mode);
+    bool restoringState = false;
+
 private:
     static BusesProperties makeBuses();
     void startPatternWorkers();
