@@ -943,6 +943,15 @@ public:
     static bool migrateDelayTimeValues (StageValues& values, const juce::String& prefix);
     static bool migrateRetiredReverbValues (StageValues& values);
     static const std::vector<unsigned>& laterFinishKnobs();
+    // Hidden FILTER, DELAY and MOTION models to current ones (stages 3, 5 and 4).
+    static bool hiddenToCurrent (unsigned stage, const std::function<float (FxParam)>& get,
+                                 const std::function<void (FxParam, float)>& set);
+    static bool hiddenModelsToCurrent (juce::XmlElement& root);
+    static bool hiddenModelsToCurrent (StageValues& values);
+    static float legacyFilterDefault (FxParam p);
+    static bool dualUntouchedDepth (unsigned page, unsigned knob, float value);
+    // ZUZAZ UVAV knobs 16..31 still at the never-set marker filled with their defaults.
+    bool settleArrivals (juce::XmlElement& root) const;
     void applyPatternParameters (juce::XmlElement& pattern);
     void restMachineParamsWhereAbsent (const juce::XmlElement* params);
     void restImageWhereAbsent (const juce::XmlElement* params, bool withMaster);

@@ -3,6 +3,7 @@
 #include "processor/StateMigrationDoc.h"
 
 #include "fx/delay/Time.h"
+#include "processor/MachineTable.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -131,57 +132,11 @@ int knobOr64 (Doc& doc, int n, int k)
 
 void delayTimes (Doc& doc)
 {
-    const auto flag = doc.root.getStringAttribute ("delayTimes41");
     if (! doc.root.hasAttribute ("delayTimes41") || ! doc.root.getBoolAttribute ("delayTimes41"))
         Processor::migrateDelayTimesV40 (doc.root);
     doc.root.removeAttribute ("delayTimes41");
-    juce::ignoreUnused (flag);
 }
 
-constexpr float kSphereDefaults[7] = { 0.3f, 0.3f, 0.35f, 0.12f, 0.5f, 0.0f, 0.85f };
-
-// Hidden effect models: the MOTION stage's retired modules and the locks of every
-// hidden model.
-bool hiddenModels (Doc& doc)
-{
-    bool changed = false;
-    if (doc.params != nullptr)
-        for (int n = 0; n < 8; ++n)
-        {
-            auto* type = lastParam (doc.params, stageId (n, 401));
-            if (! hasValue (type))
-                continue;
-            const int m = roundEven (type->getDoubleAttribute ("value"));
-            if (m < 4)
-                continue;
-            changed = true;
-            if (m == 6)
-            {
-                setLast (*doc.params, stageId (n, 401), 3);
-                continue;
-            }
-            setLast (*doc.params, stageId (n, 401), 0);
-            setLast (*doc.params, stageId (n, 144), 0);
-            setLast (*doc.params, stageId (n, 402), 1);
-            for (int i = 0; i < 7; ++i)
-                setLast (*doc.params, stageId (n, 403 + i), kSphereDefaults[i]);
-        }
-    rewriteStageLocks (doc.root, [&] (std::vector<Token>& tokens, int) {
-        const auto before = tokens.size();
-        tokens.erase (std::remove_if (tokens.begin(), tokens.end(),
-                                      [] (const Token& t) {
-                                          if (! t.numbered)
-                                              return false;
-                                          const int v = roundEven (t.value);
-                                          return (t.fx == 119 && v <= 9) || (t.fx == 0 && v != 16)
-                                                 || (t.fx == 401 && v > 3);
-                                      }),
-                      tokens.end());
-        changed |= tokens.size() != before;
-        return tokens.size() != before;
-    });
-    return changed;
-}
 } // namespace
 
 void runLateSteps (Doc& doc)
@@ -215,7 +170,7 @@ void runLateSteps (Doc& doc)
             return true;
         });
     });
-    step (doc, 42, 43, [&] { hiddenModels (doc); });
+    step (doc, 42, 43, [&] { Processor::hiddenModelsToCurrent (doc.root); });
     step (doc, 43, 44, [&] {
         auto bothZero = [&] (int n) {
             auto* a = firstParam (doc.params, knobId (n, 27));
@@ -372,6 +327,37 @@ bool Processor::fillWavetableFilterEnv2 (juce::XmlElement& root)
                 changed = true;
             }
         });
+    }
+    return changed;
+}
+
+bool Processor::settleArrivals (juce::XmlElement& root) const
+{
+    using namespace migration;
+    auto* params = paramsOf (root);
+    if (params == nullptr)
+        return false;
+    bool changed = false;
+    for (int n = 0; n < 8; ++n)
+    {
+        double selector = 0.0;
+        if (auto* p = firstParam (params, machineId (n)); hasValue (p))
+            selector = p->getDoubleAttribute ("value");
+        else if (auto* host = parameters != nullptr ? parameters->getParameter (machineId (n)) : nullptr)
+            selector = host->convertFrom0to1 (host->getDefaultValue());
+        const int index = std::clamp (roundEven (selector), 0, std::max (0, machineCount() - 1));
+        if (machineIdForIndex (index) != 2804)
+            continue;
+        std::array<std::uint8_t, 328> image;
+        image.fill (64);
+        for (int j = 16; j <= 31; ++j)
+            if (auto* p = firstParam (params, knobId (n, j)); hasValue (p))
+                image[static_cast<size_t> (j)] = static_cast<std::uint8_t> (std::clamp (roundEven (p->getDoubleAttribute ("value")), 0, 127));
+        if (! settleAcidUnset (image))
+            continue;
+        for (int j = 16; j <= 31; ++j)
+            firstOrNewParam (*params, knobId (n, j)).setAttribute ("value", static_cast<int> (image[static_cast<size_t> (j)]));
+        changed = true;
     }
     return changed;
 }

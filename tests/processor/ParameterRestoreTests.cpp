@@ -122,3 +122,24 @@ TEST (ParameterRestore, PatternParametersLeaveGlobalsAtTheirLiveValues)
     for (auto* p : pattern->getChildByName ("PARAMS")->getChildIterator())
         EXPECT_FALSE (p->hasAttribute ("skip"));
 }
+
+TEST (ParameterRestore, UnsetZuzazUvavKnobsSettleToTheirDefaults)
+{
+    Fixture f;
+    const int zuzaz = Processor::machineIndexForId (2804);
+    auto root = juce::XmlDocument::parse ("<KAVRO><PARAMS><PARAM id=\"t1_machine\" value=\"" + juce::String (zuzaz)
+                                          + "\"/></PARAMS></KAVRO>");
+    EXPECT_TRUE (f.processor.settleArrivals (*root));
+    const auto* defaults = Processor::machineDefaultsAt (zuzaz);
+    int written = 0;
+    for (auto* p : root->getChildByName ("PARAMS")->getChildIterator())
+        for (int j = 16; j <= 31; ++j)
+            if (p->getStringAttribute ("id") == Processor::trackParamId (1, j))
+            {
+                EXPECT_EQ (p->getIntAttribute ("value"), defaults[j]) << j;
+                ++written;
+            }
+    EXPECT_EQ (written, 16);
+    auto bare = juce::XmlDocument::parse ("<KAVRO/>");
+    EXPECT_FALSE (f.processor.settleArrivals (*bare));
+}

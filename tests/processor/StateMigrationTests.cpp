@@ -1,4 +1,6 @@
 #include "common/TestSupport.h"
+#include "fx/delay/Catalogue.h"
+#include "fx/delay/Parameters.h"
 #include "fx/delay/Time.h"
 #include "processor/FxParam.h"
 #include "processor/PluginProcessor.h"
@@ -81,8 +83,10 @@ TEST (StateMigration, VersionSixSendsAndRetiredKindsFollowTheCurrentLayout)
 
     EXPECT_EQ (doc->getIntAttribute ("version"), 45);
     EXPECT_EQ (doc->getIntAttribute ("migratedFrom"), 6);
-    // Track 0 plays delay model 9: its delay send was already on the new scale.
-    EXPECT_NEAR (value (*doc, "t0_delay_send"), 0.9, 1e-6);
+    // Track 0 plays delay model 9, whose first knob was never a send: it is not divided,
+    // and when the model later becomes the flagship loop it takes the flagship's default.
+    EXPECT_EQ (value (*doc, "t0_delay_type"), 16);
+    EXPECT_NEAR (value (*doc, "t0_delay_send"), qv::fx::delay::knobDefault (qv::fx::delay::Model::DELAY, 0), 1e-6);
     EXPECT_NEAR (value (*doc, "t0_reverb_send"), 0.2, 1e-6);
     EXPECT_NEAR (value (*doc, "t1_delay_send"), 0.3, 1e-6);
     EXPECT_NEAR (value (*doc, "t1_reverb_send"), 1.0 / 3.0, 1e-6) << "clamped before dividing";
@@ -357,4 +361,83 @@ TEST (StateMigration, LaterFinishKnobsAreThirtyFrontPositions)
     EXPECT_EQ (knobs.back(), 53u);
     for (unsigned gap : { 31u, 37u, 38u, 39u, 44u, 47u })
         EXPECT_EQ (std::count (knobs.begin(), knobs.end(), gap), 0) << gap;
+}
+
+TEST (StateMigration, HiddenModelsBecomeCurrentOnes)
+{
+    auto doc = parse (R"(<KAVRO version="42"><PARAMS>
+        <PARAM id="t0_motion_type" value="6"/><PARAM id="t0_stage_motion" value="1"/>
+        <PARAM id="t1_motion_type" value="5"/><PARAM id="t1_stage_motion" value="1"/>
+        <PARAM id="t2_delay_type" value="3"/><PARAM id="t2_delay_send" value="0.11"/><PARAM id="t2_delay_5" value="0.99"/>
+        <PARAM id="t3_delay_type" value="9"/><PARAM id="t3_delay_send" value="0.11"/>
+        <PARAM id="t4_filter_model" value="0"/><PARAM id="t4_stage_filter" value="1"/>
+        </PARAMS></KAVRO>)");
+    ASSERT_EQ (migrated (*doc), "");
+    EXPECT_EQ (value (*doc, "t0_motion_type"), 3);
+    EXPECT_EQ (value (*doc, "t0_stage_motion"), 1) << "METAMORPH keeps the stage on";
+    EXPECT_EQ (value (*doc, "t1_motion_type"), 0);
+    EXPECT_EQ (value (*doc, "t1_stage_motion"), 0);
+    EXPECT_EQ (value (*doc, "t1_motion_1"), 1);
+
+    const float delay5 = qv::fx::delay::knobDefault (qv::fx::delay::Model::DELAY, 4);
+    const float delay0 = qv::fx::delay::knobDefault (qv::fx::delay::Model::DELAY, 0);
+    EXPECT_EQ (value (*doc, "t2_delay_type"), 16);
+    EXPECT_NEAR (value (*doc, "t2_delay_send"), 0.11, 1e-6) << "SLITHER's first four knobs survive";
+    EXPECT_NEAR (value (*doc, "t2_delay_5"), delay5, 1e-6);
+    EXPECT_NEAR (value (*doc, "t3_delay_send"), delay0, 1e-6) << "RESERVOIR's knobs meant something else";
+
+    EXPECT_EQ (value (*doc, "t4_filter_model"), 10);
+    EXPECT_EQ (value (*doc, "t4_stage_filter"), 0);
+    EXPECT_EQ (value (*doc, "t4_filter_on_f1"), 0);
+    EXPECT_EQ (value (*doc, "t4_filter_on_env"), 1);
+    EXPECT_EQ (param (*doc, "t5_filter_model"), nullptr) << "an absent model is the current one";
+
+    Processor::StageValues preset { { "motion_type", 5.0f } }, current { { "filter_model", 10.0f } };
+    EXPECT_TRUE (Processor::hiddenModelsToCurrent (preset));
+    EXPECT_EQ (preset["motion_type"], 0.0f);
+    EXPECT_FALSE (Processor::hiddenModelsToCurrent (current));
+    EXPECT_EQ (current.size(), 1u);
+}
+
+TEST (StateMigration, ParameterStepsRewriteTheValuesTheyOwn)
+{
+    const int zuzaz = Processor::machineIndexForId (2804);
+    const auto zuzazChoice = "<PARAM id=\"t0_machine\" value=\"" + juce::String (zuzaz) + "\"/>";
+    struct Case
+    {
+        const char* what;
+        int version;
+        juce::String params;
+        const char* id;
+        double expected;
+    };
+    const Case cases[] = {
+        { "levels from the fusion blend", 12, R"(<PARAM id="t1_fusion_blend" value="0.5"/>)", "t1_mix_synth",
+          0.8 * std::sqrt (std::cos (juce::MathConstants<double>::pi / 4)) },
+        { "no blend: synth only", 12, "", "t1_mix_sample", 0.0 },
+        { "layer send from the layer amount", 31, R"(<PARAM id="t2_layer_mask" value="0.5"/>)", "t2_layer_send", 0.25 },
+        { "layer send with no amount", 31, "", "t3_layer_send", 0.25 },
+        { "colour cleared", 30, R"(<PARAM id="color" value="0.7"/>)", "color", 0.0 },
+        { "two DUAL filters side by side", 21,
+          R"(<PARAM id="t0_filter_model" value="9"/><PARAM id="t0_filter_1" value="0.5"/><PARAM id="t0_filter_tension" value="0.5"/><PARAM id="t0_filter_b1" value="0"/>)",
+          "t0_filter_d8", 14.0 / 24.0 },
+        { "one DUAL filter", 21, R"(<PARAM id="t0_filter_model" value="9"/><PARAM id="t0_filter_1" value="0.5"/>)",
+          "t0_filter_d8", 0.75 },
+        { "ZUZAZ UVAV knobs someone set stay", 41, zuzazChoice + R"(<PARAM id="t0_p24" value="64"/><PARAM id="t0_p25" value="70"/>)",
+          "t0_p25", 70 },
+    };
+    for (const auto& c : cases)
+    {
+        auto doc = parse ("<KAVRO version=\"" + juce::String (c.version) + "\"><PARAMS>" + c.params + "</PARAMS></KAVRO>");
+        ASSERT_EQ (migrated (*doc), "") << c.what;
+        EXPECT_NEAR (value (*doc, c.id), c.expected, 1e-4) << c.what;
+    }
+
+    auto flagged = parse (R"(<KAVRO version="40" delayTimes41="1"><PARAMS><PARAM id="t0_delay_time" value="0.7"/></PARAMS></KAVRO>)");
+    ASSERT_EQ (migrated (*flagged), "");
+    EXPECT_NEAR (value (*flagged, "t0_delay_time"), 0.7, 1e-6);
+    EXPECT_FALSE (flagged->hasAttribute ("delayTimes41"));
+    auto unflagged = parse (R"(<KAVRO version="40"><PARAMS><PARAM id="t0_delay_time" value="0.7"/></PARAMS></KAVRO>)");
+    ASSERT_EQ (migrated (*unflagged), "");
+    EXPECT_NEAR (value (*unflagged, "t0_delay_time"), qv::fx::delay::timeFromV40 (0.7f), 1e-6);
 }
