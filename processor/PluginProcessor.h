@@ -952,6 +952,10 @@ public:
     static bool dualUntouchedDepth (unsigned page, unsigned knob, float value);
     // ZUZAZ UVAV knobs 16..31 still at the never-set marker filled with their defaults.
     bool settleArrivals (juce::XmlElement& root) const;
+    // Converts a FILTER (3) or DELAY (5) stage still on a hidden model; true when the stage has a flagship.
+    bool adoptFlagship (int track, int stage);
+    void setStagePanel (int track, int stage, int panel);
+    void endDecision(); // stand-in in StandInMigrate.cpp until undo capture exists
     void applyPatternParameters (juce::XmlElement& pattern);
     void restMachineParamsWhereAbsent (const juce::XmlElement* params);
     void restImageWhereAbsent (const juce::XmlElement* params, bool withMaster);

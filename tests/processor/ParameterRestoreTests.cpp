@@ -143,3 +143,24 @@ TEST (ParameterRestore, UnsetZuzazUvavKnobsSettleToTheirDefaults)
     auto bare = juce::XmlDocument::parse ("<KAVRO/>");
     EXPECT_FALSE (f.processor.settleArrivals (*bare));
 }
+
+TEST (ParameterRestore, FlagshipAdoptionConvertsOnlyHiddenFilterAndDelayModels)
+{
+    Fixture f;
+    const auto delayType = Processor::stageParamId (2, fxParam (0));
+    const auto delaySend = Processor::stageParamId (2, fxParam (1));
+    const auto reverbType = Processor::stageParamId (2, fxParam (9));
+    f.set (delayType, 3.0f);
+    f.set (delaySend, 0.42f);
+    const float reverb = f.plain (reverbType);
+
+    EXPECT_FALSE (f.processor.adoptFlagship (2, 6)) << "REVERB has no flagship";
+    EXPECT_EQ (f.plain (reverbType), reverb);
+    EXPECT_TRUE (f.processor.adoptFlagship (2, 5));
+    EXPECT_EQ (f.plain (delayType), 16.0f);
+    EXPECT_NEAR (f.plain (delaySend), 0.42f, 1e-3) << "SLITHER's send survives";
+    EXPECT_EQ (f.processor.stagePanel (2, 5), 0);
+    f.set (delaySend, 0.1f);
+    EXPECT_TRUE (f.processor.adoptFlagship (2, 5));
+    EXPECT_NEAR (f.plain (delaySend), 0.1f, 1e-3) << "a flagship stage is left alone";
+}
