@@ -12,6 +12,13 @@
 
 #include <cmath>
 
+namespace qv::fx::ffilter
+{
+void fromDual (const std::array<float, 32>& knobs, std::array<float, kValues>& slots, std::array<bool, 4>& switches) noexcept;
+void fromFamily (unsigned machine, const std::array<float, 8>& knobs, std::array<float, kValues>& slots,
+                 std::array<bool, 4>& switches) noexcept;
+} // namespace qv::fx::ffilter
+
 namespace
 {
 int rounded (float v)
@@ -101,10 +108,11 @@ float Processor::legacyFilterDefault (FxParam p)
     const int i = fxIndex (p);
     if (i == 378 || i == 379)
         return 1.0f;
+    // What older versions wrote for the DUAL's depth (0.5) and link (0.505).
     if (i == 201)
-        return qv::fx::ffilter::legacyDefaultSlot (25);
+        return 0.5f;
     if (i == 187)
-        return qv::fx::ffilter::legacyDefaultSlot (15);
+        return 0.505f;
     return -1.0f;
 }
 
@@ -122,17 +130,33 @@ bool Processor::hiddenToCurrent (unsigned stage, const std::function<float (FxPa
         const int m = rounded (get (P (119)));
         if (m > 9)
             return false;
-        // The family filters and a DUAL that was played keep their model until the
-        // flagship can take their sound over; only the empty cases convert here.
-        if (m >= 1 && (m <= 8 || ! dualUntouched (get)))
-            return false;
+        std::array<float, qv::fx::ffilter::kValues> slots {};
+        std::array<bool, 4> switches { false, false, true, true };
+        float on = 0.0f;
+        if (m == 9 && ! dualUntouched (get))
+        {
+            std::array<float, 32> knobs {};
+            for (unsigned i = 0; i < 32; ++i)
+                knobs[i] = get (filterSlotParam (i));
+            qv::fx::ffilter::fromDual (knobs, slots, switches);
+            on = 1.0f;
+        }
+        else if (m >= 1 && m <= 8)
+        {
+            std::array<float, 8> knobs {};
+            for (unsigned i = 0; i < 8; ++i)
+                knobs[i] = get (filterSlotParam (i));
+            qv::fx::ffilter::fromFamily (static_cast<unsigned> (m - 1), knobs, slots, switches);
+            on = 1.0f;
+        }
+        else
+            for (unsigned s = 0; s < qv::fx::ffilter::kValues; ++s)
+                slots[s] = qv::fx::ffilter::defaultSlot (s);
         for (unsigned s = 0; s < qv::fx::ffilter::kValues; ++s)
-            set (filterSlotParam (s), qv::fx::ffilter::defaultSlot (s));
-        set (P (378), 0.0f);
-        set (P (379), 0.0f);
-        set (P (380), 1.0f);
-        set (P (381), 1.0f);
-        set (P (146), 0.0f);
+            set (filterSlotParam (s), slots[s]);
+        for (int i = 0; i < 4; ++i)
+            set (P (378 + i), switches[static_cast<size_t> (i)] ? 1.0f : 0.0f);
+        set (P (146), on);
         set (P (119), 10.0f);
         return true;
     }

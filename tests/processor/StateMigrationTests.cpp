@@ -371,6 +371,8 @@ TEST (StateMigration, HiddenModelsBecomeCurrentOnes)
         <PARAM id="t2_delay_type" value="3"/><PARAM id="t2_delay_send" value="0.11"/><PARAM id="t2_delay_5" value="0.99"/>
         <PARAM id="t3_delay_type" value="9"/><PARAM id="t3_delay_send" value="0.11"/>
         <PARAM id="t4_filter_model" value="0"/><PARAM id="t4_stage_filter" value="1"/>
+        <PARAM id="t6_filter_model" value="9"/><PARAM id="t6_stage_filter" value="1"/>
+        <PARAM id="t7_filter_model" value="9"/><PARAM id="t7_filter_d1" value="0.7840909"/>
         </PARAMS></KAVRO>)");
     ASSERT_EQ (migrated (*doc), "");
     EXPECT_EQ (value (*doc, "t0_motion_type"), 3);
@@ -391,6 +393,11 @@ TEST (StateMigration, HiddenModelsBecomeCurrentOnes)
     EXPECT_EQ (value (*doc, "t4_filter_on_f1"), 0);
     EXPECT_EQ (value (*doc, "t4_filter_on_env"), 1);
     EXPECT_EQ (param (*doc, "t5_filter_model"), nullptr) << "an absent model is the current one";
+    EXPECT_EQ (value (*doc, "t6_filter_model"), 10);
+    EXPECT_EQ (value (*doc, "t6_stage_filter"), 1) << "a DUAL switched on was played: converted, stage on";
+    EXPECT_EQ (value (*doc, "t7_filter_model"), 10);
+    EXPECT_EQ (value (*doc, "t7_stage_filter"), 0) << "an untouched DUAL becomes the empty flagship";
+    EXPECT_EQ (value (*doc, "t7_filter_on_f1"), 0);
 
     Processor::StageValues preset { { "motion_type", 5.0f } }, current { { "filter_model", 10.0f } };
     EXPECT_TRUE (Processor::hiddenModelsToCurrent (preset));
@@ -419,9 +426,9 @@ TEST (StateMigration, ParameterStepsRewriteTheValuesTheyOwn)
         { "layer send with no amount", 31, "", "t3_layer_send", 0.25 },
         { "colour cleared", 30, R"(<PARAM id="color" value="0.7"/>)", "color", 0.0 },
         { "two DUAL filters side by side", 21,
-          R"(<PARAM id="t0_filter_model" value="9"/><PARAM id="t0_filter_1" value="0.5"/><PARAM id="t0_filter_tension" value="0.5"/><PARAM id="t0_filter_b1" value="0"/>)",
+          R"(<PARAM id="t0_filter_model" value="10"/><PARAM id="t0_filter_1" value="0.5"/><PARAM id="t0_filter_tension" value="0.5"/><PARAM id="t0_filter_b1" value="0"/>)",
           "t0_filter_d8", 14.0 / 24.0 },
-        { "one DUAL filter", 21, R"(<PARAM id="t0_filter_model" value="9"/><PARAM id="t0_filter_1" value="0.5"/>)",
+        { "one DUAL filter", 21, R"(<PARAM id="t0_filter_model" value="10"/><PARAM id="t0_filter_1" value="0.5"/>)",
           "t0_filter_d8", 0.75 },
         { "ZUZAZ UVAV knobs someone set stay", 41, zuzazChoice + R"(<PARAM id="t0_p24" value="64"/><PARAM id="t0_p25" value="70"/>)",
           "t0_p25", 70 },
