@@ -923,6 +923,48 @@ public:
     std::array<std::array<std::array<std::uint32_t, 6>, 4>, 8> shapeMacroTargets {};
     std::int32_t globalTranspose = 0;
 
+    // ---- State migration and restoring absent parameters --------------------
+    // Upgrades a "KAVRO" document, and every "KAVRO" document nested in it, in
+    // place to the current version 45. Returns "" when done; otherwise the reason,
+    // and the document is left exactly as it was.
+    static juce::String migrateState (juce::XmlElement& root);
+    // Fills each VOLQ track's second filter envelope that an older state never set
+    // from its first; true when anything changed. Runs before migrateState.
+    static bool fillWavetableFilterEnv2 (juce::XmlElement& root);
+    static bool migrateDelayTimesV40 (juce::XmlElement& root);
+    static bool migrateTableBanksV44 (juce::XmlElement& root, const std::array<std::uint16_t, 8>& kinds);
+    // Value rules on a stage value map (effect id -> value); true when they changed it.
+    using StageValues = std::map<juce::String, float>;
+    static bool migrateCombineValues (StageValues& values);
+    static bool restDualShiftValue (StageValues& values);
+    static bool restFinishImageValues (StageValues& values);
+    static bool restReverbLowCutValue (StageValues& values);
+    static bool restBleedValues (StageValues& values);
+    static bool migrateDelayTimeValues (StageValues& values, const juce::String& prefix);
+    static bool migrateRetiredReverbValues (StageValues& values);
+    static const std::vector<unsigned>& laterFinishKnobs();
+    // Hidden FILTER, DELAY and MOTION models to current ones (stages 3, 5 and 4).
+    static bool hiddenToCurrent (unsigned stage, const std::function<float (FxParam)>& get,
+                                 const std::function<void (FxParam, float)>& set);
+    static bool hiddenModelsToCurrent (juce::XmlElement& root);
+    static bool hiddenModelsToCurrent (StageValues& values);
+    static float legacyFilterDefault (FxParam p);
+    static bool dualUntouchedDepth (unsigned page, unsigned knob, float value);
+    // ZUZAZ UVAV knobs 16..31 still at the never-set marker filled with their defaults.
+    bool settleArrivals (juce::XmlElement& root) const;
+    // Converts a FILTER (3) or DELAY (5) stage still on a hidden model; true when the stage has a flagship.
+    bool adoptFlagship (int track, int stage);
+    void setStagePanel (int track, int stage, int panel);
+    void endDecision(); // stand-in in StandInMigrate.cpp until undo capture exists
+    void applyPatternParameters (juce::XmlElement& pattern);
+    void restMachineParamsWhereAbsent (const juce::XmlElement* params);
+    void restImageWhereAbsent (const juce::XmlElement* params, bool withMaster);
+    void restLowCutWhereAbsent (const juce::XmlElement* params);
+    void restMidiModeWhereAbsent (const juce::XmlElement* params);
+    void restDualDefaultsWhereAbsent (const juce::XmlElement* params);
+    void chooseMidiMode (int mode);
+    bool restoringState = false;
+
 private:
     static BusesProperties makeBuses();
     void startPatternWorkers();

@@ -1,0 +1,5 @@
+// Stand-in until undo capture exists: the end of a decision is not yet recorded.
+
+#include "processor/PluginProcessor.h"
+
+void Processor::endDecision() {}
