@@ -6,6 +6,8 @@
 #include "processor/FxParam.h"
 #include "processor/ProcessorGraph.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 #include <algorithm>
 #include <cmath>
 

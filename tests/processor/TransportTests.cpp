@@ -101,10 +101,12 @@ TEST (Transport, PlayStartsAtZeroThenAdvancesByThePreviousPiece)
     EXPECT_NEAR (f.p.transportPpq, 2.0 * (kPiece + 256) / kRate, 1e-12);
     EXPECT_NEAR (f.p.ppqAfter (4800), f.p.transportPpq + 0.2, 1e-12);
 
+    // "play" off stops the sequencer in this piece; the transport stops with the next.
     f.set ("play", 0.0f);
     f.piece();
-    EXPECT_FALSE (f.p.transportPlaying);
     EXPECT_EQ (f.p.graph->shell.sequencer.playing, 0);
+    f.piece();
+    EXPECT_FALSE (f.p.transportPlaying);
     EXPECT_DOUBLE_EQ (f.p.ppqAfter (4800), f.p.transportPpq);
 }
 
@@ -139,6 +141,8 @@ TEST (Transport, TempoUndoLandsOnlyInThePieceWithABarLine)
     // While stopped a tempo undo lands at once.
     f.set ("play", 0.0f);
     f.piece();
+    f.piece();
+    ASSERT_FALSE (f.p.transportPlaying);
     f.p.pendingTempoApplied.store (false);
     f.p.pendingTempo.store (150.0f);
     f.piece();
