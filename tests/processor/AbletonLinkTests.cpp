@@ -204,13 +204,15 @@ TEST (AbletonLink, PhaseIsPulledInOrRealignedAtTheNextBar)
     EXPECT_GE (restartAt, 0);
 }
 
-TEST (AbletonLink, TempoParameterFollowsTheSessionsOctave)
+// The only test that runs real Link sessions, so that no other test process joins them as a peer.
+TEST (AbletonLink, WrapperFollowsTheSessionAndCountsPeersOnLoopback)
 {
     Wrapper w;
     auto* engine = w.link.engineForTest();
     ASSERT_NE (engine, nullptr);
-    EXPECT_EQ (w.shown.front(), "ABLETON LINK ENABLED");
+    EXPECT_EQ (w.link.status(), "Enabled, 0 peers");
 
+    // "tempo" shows the session tempo folded into 40..200.
     struct Case
     {
         double session;
@@ -225,18 +227,12 @@ TEST (AbletonLink, TempoParameterFollowsTheSessionsOctave)
     // The user's tempo goes into the session at the session's octave.
     engine->setSessionTempo (300.0);
     w.link.tick();
-    w.link.setTempoParameter (120.0);
     auto* parameter = w.host.state.getParameter ("tempo");
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (160.0f));
     w.link.tick();
     EXPECT_NEAR (engine->sessionTempo(), 320.0, 0.01);
-}
 
-TEST (AbletonLink, StatusCountsAPeerOnLoopback)
-{
-    Wrapper w;
-    EXPECT_EQ (w.link.status(), "Enabled, 0 peers");
-
+    // A second Link instance in this process joins over loopback.
     abletonlink::Engine other (120.0);
     other.enable (true);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (15);
@@ -246,9 +242,11 @@ TEST (AbletonLink, StatusCountsAPeerOnLoopback)
         w.link.tick();
     }
     EXPECT_EQ (w.link.status(), "Enabled, 1 peer");
+    ASSERT_FALSE (w.shown.empty());
     EXPECT_EQ (w.shown.back(), "ABLETON LINK  1 PEER");
 
     w.link.setEnabled (false);
     EXPECT_EQ (w.link.status(), "Disabled");
+    EXPECT_EQ (w.shown.back(), "ABLETON LINK DISABLED");
     EXPECT_FALSE (w.link.isSettled());
 }
