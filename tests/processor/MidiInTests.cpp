@@ -137,3 +137,23 @@ TEST (MidiInput, PerTrackChannelsKeepSixteenHeldKeys)
     f.play ({ juce::MidiMessage::allNotesOff (3) });
     EXPECT_EQ (track.keyCount, 0u);
 }
+
+TEST (MidiInput, ChannelSixteenFiresMetamorphOnlyWhenItWaitsForTriggers)
+{
+    struct Case
+    {
+        float module, knob4;
+        bool fires;
+    };
+    for (const auto c : { Case { 3.0f, 1.0f, true }, Case { 2.0f, 1.0f, false }, Case { 3.0f, 0.0f, false } })
+    {
+        Fixture f;
+        f.mode (3);
+        f.p.graph->image.tracks[2][401] = c.module; // "motion_type": 3 is METAMORPH
+        f.p.graph->image.tracks[2][405] = c.knob4;  // "motion_4"
+        f.play ({ on (26, 16) });
+        EXPECT_EQ (f.p.graph->metamorphFires[2], c.fires ? 1u : 0u) << c.module << " " << c.knob4;
+        // Otherwise the note is played by the mode: pad 50 in "Keys".
+        EXPECT_EQ (f.heldPads(), c.fires ? std::vector<int> {} : std::vector<int> { 50 });
+    }
+}
