@@ -198,3 +198,21 @@ TEST (Transport, LinkPlanDrivesPositionAndStartIndex)
     f.piece();
     EXPECT_EQ (f.p.graph->shell.sequencer.playing, 0);
 }
+
+TEST (Transport, HeldArpeggioTicksWhileStopped)
+{
+    Fixture f;
+    auto& track = f.p.graph->shell.tracks[0];
+    track.arpSettings.on = 1;
+    track.arpSettings.rate = 3; // sixteenths
+    track.arpNoteOn (60);
+    auto& live = f.p.graph->shell.sequencer.live;
+    live.clear();
+    // One second at 120 BPM while stopped: 8 sixteenths, each a timed live note.
+    for (int i = 0; i < 94; ++i)
+        f.piece();
+    EXPECT_FALSE (f.p.transportPlaying);
+    EXPECT_NEAR (f.p.idlePpq, 94.0 * kPiece / kRate * 2.0, 1e-9);
+    EXPECT_GE (live.size(), 7u);
+    EXPECT_LE (live.size(), 9u);
+}
