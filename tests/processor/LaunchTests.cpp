@@ -170,3 +170,60 @@ TEST (PatternLaunch, HeldPadKeySoundsOnUnlessTheArpeggiatorPlays)
         }
     }
 }
+
+TEST (PatternLaunch, MorphPartnersFadeOutWithTheOldPattern)
+{
+    Fixture f;
+    const juce::ScopedLock lock (f.p.stateLock);
+    auto* partner = new Processor::Graph();
+    partner->processor = &f.p;
+    f.p.prepareGraph (*partner, 0);
+    partner->sounding = true;
+    partner->shell.sequencer.playing = 1;
+    f.p.slotGraphs[5] = partner;
+    f.p.morphEngaged = true;
+    auto* old = f.p.graph;
+    auto* next = f.offer (2);
+    f.p.launchReady (0, false);
+
+    EXPECT_EQ (f.p.graph, next);
+    EXPECT_FALSE (f.p.morphEngaged);
+    EXPECT_EQ (f.p.slotGraphs[5], nullptr);
+    ASSERT_EQ (f.p.fadeRegistry.fadingCount, 2);
+    EXPECT_EQ (f.p.fadeRegistry.fading[0].graph, old);
+    EXPECT_EQ (f.p.fadeRegistry.fading[1].graph, partner);
+    EXPECT_FALSE (partner->sounding);
+    EXPECT_EQ (partner->shell.sequencer.playing, 0);
+    EXPECT_EQ (partner->silentLimit, old->silentLimit);
+}
+
+TEST (PatternLaunch, QueuedSlotLaunchesInsideTheBlockPathAtTheBar)
+{
+    Fixture f;
+    auto* play = f.p.parameters->getParameter ("play");
+    play->setValueNotifyingHost (1.0f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 40; ++i) // the pattern runs into its first bar
+        f.p.processBlock (buffer, midi);
+    Processor::Graph* next = nullptr;
+    double untilBar = 0.0;
+    {
+        const juce::ScopedLock lock (f.p.stateLock);
+        untilBar = f.p.graph->shell.sequencer.samplesUntilBarLineStep();
+        next = f.offer (6);
+    }
+    const int blocksToBar = static_cast<int> (untilBar) / 512;
+    ASSERT_GT (blocksToBar, 10);
+    for (int i = 0; i < blocksToBar; ++i)
+    {
+        f.p.processBlock (buffer, midi);
+        ASSERT_NE (f.p.graph, next) << "launched before the bar, block " << i;
+    }
+    f.p.processBlock (buffer, midi);
+    f.p.processBlock (buffer, midi);
+    EXPECT_EQ (f.p.graph, next);
+    EXPECT_EQ (f.p.currentSlot.load(), 6u);
+    EXPECT_NE (next->shell.sequencer.playing, 0);
+    EXPECT_EQ (f.p.shownMessage().text, "P7  FADE 4 BARS");
+}
