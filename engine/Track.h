@@ -443,6 +443,10 @@ public:
 
     prepared::Store* preparedStore = nullptr;
     std::uint32_t heldKeys = 0;
+    // ---- Keys held through MIDI input on this track: at most 16, most recent last
+    static constexpr unsigned kKeyList = 16;
+    std::array<std::int16_t, kKeyList> keyList {};
+    std::uint32_t keyCount = 0;
     movement::Store* movements = nullptr;
     std::uint32_t index = 0;
     double position = 0.0;

@@ -47,6 +47,7 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
     makeBlockParts();
     makeFirstGraph();
     makeParameters();
+    startTransport();
     startMidiOut();
     readMachineDefaults();
     applyMachineChanges();
@@ -71,6 +72,7 @@ Processor::~Processor()
     aliveToken.reset();
     share::clearOpenHandler (this);
     share::clearWhenLaunched (this);
+    link.reset();
     unwatchProjectParameters();
     stopPatternWorkers();
     midiSender.reset();

@@ -3,8 +3,10 @@
 // The instrument's audio processor. Hosted by the stand-alone wrapper or a
 // plug-in wrapper; its methods are spread over topic files in this folder.
 
+#include "engine/Callback.h"
 #include "engine/ParallelDecision.h"
 #include "engine/PatternFade.h"
+#include "processor/LinkPlan.h"
 #include "processor/PerformanceHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -81,6 +83,16 @@ struct Parameters;
 namespace engine
 {
 class Track;
+class Shell;
+namespace gravity
+{
+struct State;
+}
+}
+class AbletonLink;
+namespace juce
+{
+class AudioDeviceManager;
 }
 
 // Pieces given up because the state lock stayed busy past their deadline.
@@ -239,6 +251,9 @@ public:
     };
     using DeviceQuery = bool (*) (DeviceFigures&);
     static inline DeviceQuery standaloneDevice = nullptr;
+    // The stand-alone application's device manager (set by the application; null in a plug-in).
+    using DeviceManagerQuery = juce::AudioDeviceManager* (*) ();
+    static inline DeviceManagerQuery standaloneDeviceManager = nullptr;
     double recordOffsetMs = 0.0;
     bool narrowRandomConditions = true;
 
@@ -710,16 +725,94 @@ public:
     bool demoRunning = false;
     std::int64_t lastStateSave = 0;
 
-    // Stand-ins for work of neighbouring topics (StandInBlock.cpp until they land).
+    // ---- Transport, pattern launch, MIDI input and Link -----------------------
+    // Looks up the raw values the transport and MIDI input read and, in the
+    // stand-alone application, makes the Link wrapper (after the parameters).
+    void startTransport();
+    // Once per piece, before MIDI input: position, tempo, bar and play state.
     void updateTransport();
-    void handleMidi (juce::MidiBuffer& midi, std::uint32_t samples);
-    std::uint32_t launchOffsetInBlock (std::uint32_t samples) const;
-    void launchReady (std::uint32_t offset, bool arrived);
-    // The transport's figures for the piece (kept by the transport once it lands).
+    // The position after that many samples of the current piece.
+    double ppqAfter (std::uint32_t samples) const;
     double transportPpq = 0.0;
     double transportTempo = 120.0;
     bool transportPlaying = false;
     double beatsPerBar = 4.0;
+    std::uint32_t lastPieceSamples = 0;
+    double idlePpq = 0.0;                       // runs the arpeggiators while stopped
+    std::uint64_t barIndex = 0;
+    std::atomic<double> transportStamp { 0.0 };
+    std::atomic<float> pendingTempo { -1.0f };  // applied at the next bar line; -1 none
+    std::atomic<bool> pendingTempoApplied { false };
+    std::atomic<float>* tempoValue = nullptr;
+    std::atomic<float>* playValue = nullptr;
+    bool fillHeld = false, fillLatched = false;
+
+    // Where in the piece the ready pattern launches (the piece length: not in it), and the launch.
+    std::uint32_t launchOffsetInBlock (std::uint32_t samples) const;
+    void launchReady (std::uint32_t offset, bool arrived);
+    // The running timed morph's duration, or the chosen one (5: "Now").
+    std::uint32_t patternMorph() const;
+    // "NONE", "1 BAR", "2 BARS", "4 BARS", "8 BARS"; 3 for a value out of range.
+    static const juce::String& patternFadeName (std::uint32_t setting);
+    std::atomic<std::uint32_t> currentSlot { 0 };
+    std::atomic<int> queuedSlot { -1 };          // -1 or above 7: none
+    std::array<std::atomic<std::uint64_t>, 8> slotSerial {};
+    std::uint32_t patternFade = 3;
+    std::uint32_t patternMorphDuration = 0;
+    bool launchNowRequested = false, launchAtBarRequested = false;
+    bool morphEngaged = false;
+    // What a launch hands the pattern worker: the outgoing graph, the slot left and the slot entered.
+    struct LaunchHandOver
+    {
+        std::atomic<Graph*> outgoing { nullptr };
+        std::atomic<int> slotLeft { -1 }, slotEntered { -1 };
+    };
+    LaunchHandOver launchHandOver;
+
+    // MIDI input, once per piece after the transport.
+    void handleMidi (juce::MidiBuffer& midi, std::uint32_t samples);
+    void forEachComposing (engine::Callback<void (engine::Shell&)> f);
+    void forEachGraph (engine::Callback<void (Graph&)> f);
+    void releaseEverywhere (int track);
+    void releaseNoteEverywhere (int track, std::int16_t note);
+    void releasePushFromHostMidi();
+    std::atomic<float>* midiModeValue = nullptr;
+    float keyPressure = 0.0f;
+    std::uint32_t padEventOffset = 0;
+    std::array<bool, 8> trackPadHeld {};
+    struct NotePad
+    {
+        bool held = false;
+        int track = 0;
+    };
+    std::array<NotePad, 152> notePads {};
+
+    // Link: the wrapper (stand-alone only), whether it drives this block, and its plan.
+    struct LinkDeleter { void operator() (AbletonLink*) const noexcept; };
+    std::unique_ptr<AbletonLink, LinkDeleter> link;
+    abletonlink::Plan linkPlan;
+    void planAbletonLink (int frames);
+
+    // Services of neighbouring topics (stand-ins in StandInLink.cpp until they land).
+    bool arrangerPlaying() const;
+    double arrangerTempo() const;
+    double arrangerBeatsPerBar() const;
+    bool countInPending() const;
+    void clearCountIn();
+    void stopArranger();
+    const engine::gravity::State& gravityState() const;
+    Graph* timedMorphGraph (int index) const;
+    bool timedMorphWanted() const;
+    void adoptTimedGraphs (const engine::patternfade::Transition& transition, double holdSamples);
+    void adoptPatternMutes (Graph& g);
+    void recordArpNote (int track, int note, float velocity, double lengthSteps);
+    void setTrackEnergy (int track, float value);
+    bool composeMidiEvent (const juce::MidiMessage& message, std::uint32_t offset, int mode);
+    void metamorphFire (int track);
+    void pressNotePad (int pad, float velocity);
+    void releaseNotePad (int pad);
+    void releaseTrackPad (int track);
+    // ---- end of transport, pattern launch, MIDI input and Link ----
     // ---- MIDI-out tracks: settings, controller learn, latency, sender and clock (processor/MidiOut.h) ----
     struct OutgoingMidi
     {
@@ -806,9 +899,8 @@ public:
     juce::StringArray midiLatencyPorts;
     std::unique_ptr<LatencyProbe, MidiOutDeleter> latencyProbe;
 
-    // Stand-ins for what other topics declare (transport position, the recorded audio input);
+    // Stand-ins for what other topics declare (the recorded audio input);
     // bodies in processor/StandInMidiOut.cpp.
-    double ppqAfter (std::uint32_t samples) const;
     // Channel c of the current piece's recorded audio input, null when there is none.
     const float* capturedInput (int channel, std::uint32_t& samples) const;
     // ---- end of MIDI-out tracks ----

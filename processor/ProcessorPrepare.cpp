@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/AbletonLink.h"
 #include "processor/ProcessorGraph.h"
 #include "engine/RenderPool.h"
 #include "fx/master/Chain.h"
@@ -88,6 +89,8 @@ void Processor::prepareToPlay (double rate, int block)
     if (! backgroundInstance)
         startReportSession();
     startMidiSender();
+    if (link != nullptr)
+        link->prepare();
 
     noteEdit();
 
