@@ -342,9 +342,9 @@ void writeMovement (const engine::movement::Store& store, const std::uint16_t* m
         for (unsigned page = 0; page < engine::movement::kRows; ++page)
             for (unsigned param = 0; param < engine::movement::kSlots; ++param)
             {
-                const std::uint64_t word = store.curveWord (owner, page, param);
-                if (((word >> 16) & 1u) != 0)
-                    writeCurveEntry (*track->createNewChildElement ("c"), (int) page, (int) param, Store::unpackCurve (word));
+                const auto curve = Store::unpackCurve (store.curveWord (owner, page, param));
+                if (curve.active != 0)
+                    writeCurveEntry (*track->createNewChildElement ("c"), (int) page, (int) param, curve);
             }
         if (store.metaCount == 0)
             continue;
