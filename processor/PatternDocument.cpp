@@ -683,6 +683,10 @@ void Processor::readGraphState (Graph& g, const juce::XmlElement& root)
             track.base = static_cast<std::uint8_t> (attrInt (*e, "base", 60, 0, 127));
             track.pitch = e->getStringAttribute ("pitch") == "tuned" ? 1 : 0;
             readMidiOutTrackText (g, t, e->getStringAttribute ("midiOut"));
+            // Plug-in hosting is off: the hosted texts are not read, but a hosted
+            // track still gets the MIDI sink it plays through.
+            if (e->hasAttribute ("hosted") && g.midiSinks[static_cast<std::size_t> (t)] == nullptr)
+                g.midiSinks[static_cast<std::size_t> (t)] = std::make_unique<engine::midiout::Sink>();
             track.free = static_cast<std::uint8_t> (attrInt (*e, "free", 0, 0, 100));
 
             readDormant (e->getChildByName ("dormant"), g, static_cast<unsigned> (t));
