@@ -13,6 +13,28 @@ namespace
 bool validSlot (int slot) { return slot >= 0 && slot < 8; }
 std::uint32_t bitOf (int slot) { return 1u << static_cast<unsigned> (slot); }
 juce::String slotText (int slot) { return "P" + juce::String (slot + 1); }
+
+// The pad's messages, made before any audio runs: the controller presses pads on
+// the audio thread, where a message is only handed over, never built.
+enum PadMessage
+{
+    savesItself,
+    queued,
+    empty,
+    created
+};
+const std::array<std::array<juce::String, 4>, 8> padMessages = [] {
+    std::array<std::array<juce::String, 4>, 8> texts;
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        auto& t = texts[static_cast<std::size_t> (slot)];
+        t[savesItself] = slotText (slot) + "  SAVES ITSELF";
+        t[queued] = slotText (slot) + "  QUEUED";
+        t[empty] = slotText (slot) + "  EMPTY";
+        t[created] = slotText (slot) + "  CREATED";
+    }
+    return texts;
+}();
 } // namespace
 
 bool Processor::patternOccupied (int slot) const
@@ -91,21 +113,22 @@ void Processor::pressPattern (int slot, bool shift)
 {
     if (! validSlot (slot))
         return;
+    const auto& messages = padMessages[static_cast<std::size_t> (slot)];
     const bool occupied = patternOccupied (slot);
     if (occupied && shift)
-        flashMessage (slotText (slot) + "  SAVES ITSELF");
+        flashMessage (messages[savesItself]);
     else if (occupied)
     {
         queuedLaunchSlot.exchange (slot);
-        flashMessage (slotText (slot) + "  QUEUED");
+        flashMessage (messages[queued]);
         wakePatternWorker();
     }
     else if (shift)
-        flashMessage (slotText (slot) + "  EMPTY");
+        flashMessage (messages[empty]);
     else
     {
         createRequests.fetch_or (bitOf (slot));
-        flashMessage (slotText (slot) + "  CREATED");
+        flashMessage (messages[created]);
         wakePatternWorker();
     }
 }

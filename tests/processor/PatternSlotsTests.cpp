@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "processor/PatternWorker.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorGraph.h"
@@ -56,7 +57,11 @@ TEST (PatternSlots, PressingASlotCreatesQueuesOrExplains)
     f.pass();
     EXPECT_TRUE (p.patternOccupied (2));
     EXPECT_EQ (f.trigAt (2, 1, 5), 1); // a copy of the playing pattern
-    EXPECT_EQ (p.peekPattern (2).trigs[1], 1u << 5);
+    const auto peek = p.peekPattern (2);
+    EXPECT_EQ (peek.trigs[1], 1u << 5);
+    EXPECT_EQ (peek.trigs[0], 0u);
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ (peek.machineNames[static_cast<std::size_t> (t)], p.trackMachineName (t)) << t;
 
     p.pressPattern (2, false);
     EXPECT_EQ (f.message(), "P3  QUEUED");
@@ -72,6 +77,22 @@ TEST (PatternSlots, PressingASlotCreatesQueuesOrExplains)
     EXPECT_EQ (p.createRequests.load(), 0u);
     EXPECT_FALSE (p.patternOccupied (8));
     EXPECT_FALSE (p.peekPattern (9).occupied);
+}
+
+TEST (PatternSlots, PadPressesAllocateNothing)
+{
+    // The controller presses pads on the audio thread.
+    Fixture f;
+    auto& p = f.processor;
+    p.pressPattern (3, false);
+    f.pass();
+    const auto before = kavrotest::allocations();
+    p.pressPattern (3, false);
+    p.pressPattern (3, true);
+    p.pressPattern (6, true);
+    p.pressPattern (6, false);
+    EXPECT_EQ (kavrotest::allocations(), before);
+    EXPECT_EQ (f.message(), "P7  CREATED");
 }
 
 TEST (PatternSlots, SaveAndReloadWorkOnTheCommittedCopy)
