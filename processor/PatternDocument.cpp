@@ -474,6 +474,102 @@ void readPrepared (const juce::XmlElement* prepared, engine::prepared::Store& st
     }
 }
 
+// A track plays evolved steps while the pattern evolves and the track takes part.
+bool evolving (const Graph& g, unsigned t)
+{
+    return g.evolution.evolve > 0.0f && g.evolution.depth[t] > 0.0f;
+}
+
+void writeLive (juce::XmlElement& track, const Graph& g, unsigned t)
+{
+    const auto& pattern = g.evolutionPatterns[t];
+    if (! evolving (g, t) || ! pattern.diverged())
+        return;
+    auto* live = track.createNewChildElement ("live");
+    for (unsigned s = 0; s < 16; ++s)
+    {
+        const auto& step = pattern.live[s];
+        if (step.trig == 0)
+            continue;
+        auto* l = live->createNewChildElement ("l");
+        l->setAttribute ("index", static_cast<int> (s));
+        l->setAttribute ("velocity", static_cast<int> (step.velocity));
+        l->setAttribute ("micro", static_cast<int> (step.micro));
+        l->setAttribute ("pitch", static_cast<int> (step.pitch));
+        l->setAttribute ("ratchet", static_cast<int> (step.ratchet));
+        l->setAttribute ("chord", joined (step.chord.data(), 3, false));
+        if (anyLock (step.locks.data(), 328))
+            l->setAttribute ("locks", lockText (step.locks.data()));
+        writeCondition (*l, step.cond);
+        const auto& lineage = pattern.lineage[s];
+        l->setAttribute ("dna", static_cast<int> (lineage.dna));
+        l->setAttribute ("gen", static_cast<int> (lineage.gen));
+        l->setAttribute ("origin", static_cast<int> (lineage.origin));
+    }
+}
+
+engine::Step readLiveStep (const juce::XmlElement& l)
+{
+    engine::Step step;
+    step.trig = 1;
+    step.velocity = static_cast<std::uint8_t> (attrInt (l, "velocity", 100, 1, 127));
+    step.micro = static_cast<std::int8_t> (attrInt (l, "micro", 0, -64, 63));
+    step.pitch = static_cast<std::int8_t> (attrInt (l, "pitch", 0, -127, 127));
+    step.ratchet = static_cast<std::uint8_t> (attrInt (l, "ratchet", 1, 1, 32));
+    const auto parts = juce::StringArray::fromTokens (l.getStringAttribute ("chord"), ",", "");
+    for (int i = 0; i < std::min (parts.size(), 3); ++i)
+        step.chord[static_cast<std::size_t> (i)] = static_cast<std::int8_t> (std::clamp (parts[i].getIntValue(), -48, 48));
+    step.cond = readCondition (l);
+    readLockText (l.getStringAttribute ("locks"), step.locks.data());
+    return step;
+}
+
+// The evolved steps of every track element, after the settings are known.
+void readLive (const juce::XmlElement& root, Graph& g)
+{
+    auto* steps = root.getChildByName ("steps");
+    if (steps == nullptr)
+        return;
+    for (auto* e : steps->getChildWithTagNameIterator ("track"))
+    {
+        const int t = e->getIntAttribute ("index", -1);
+        if (t < 0 || t > 7)
+            continue;
+        auto& pattern = g.evolutionPatterns[static_cast<std::size_t> (t)];
+        const auto& track = g.shell.tracks[static_cast<std::size_t> (t)];
+        for (unsigned s = 0; s < 16; ++s)
+            pattern.dna[s] = track.steps[s];
+        const auto* live = e->getChildByName ("live");
+        if (live != nullptr && evolving (g, static_cast<unsigned> (t)))
+        {
+            engine::evolution::Pattern::Steps evolved = pattern.dna;
+            engine::evolution::Pattern::Lineages lineage {};
+            for (auto& step : evolved)
+                step.trig = 0;
+            for (auto& record : lineage)
+            {
+                record.dna = 1;
+                record.gen = 0;
+                record.origin = -1;
+            }
+            for (auto* l : live->getChildWithTagNameIterator ("l"))
+            {
+                const int i = l->getIntAttribute ("index", -1);
+                if (i < 0 || i > 15)
+                    continue;
+                evolved[static_cast<std::size_t> (i)] = readLiveStep (*l);
+                auto& record = lineage[static_cast<std::size_t> (i)];
+                record.dna = l->getIntAttribute ("dna", 1) != 0 ? 1 : 0;
+                record.gen = static_cast<std::uint8_t> (attrInt (*l, "gen", 0, 0, 255));
+                record.origin = static_cast<std::int8_t> (attrInt (*l, "origin", i, -1, 15));
+            }
+            pattern.restoreLive (evolved, lineage);
+        }
+        else if (pattern.diverged())
+            pattern.revert();
+    }
+}
+
 void readEvolution (const juce::XmlElement& root, Graph& g, const std::array<const juce::XmlElement*, 8>& evolves)
 {
     auto& s = g.evolution;
@@ -630,6 +726,7 @@ void Processor::writeGraphState (const Graph& g, juce::XmlElement& root) const
         writeDormant (*e, g, t);
         writeArp (*e, track);
         writeNote (*e, track);
+        writeLive (*e, g, t);
         for (unsigned s = 0; s < 16; ++s)
             writeStep (*e->createNewChildElement ("step"), static_cast<int> (s), track.steps[s], g, static_cast<int> (t));
     }
@@ -710,6 +807,7 @@ void Processor::readGraphState (Graph& g, const juce::XmlElement& root)
             lock = Graph::LockRecord {};
     resetPrepared (g.shell.prepared);
     readEvolution (root, g, evolves);
+    readLive (root, g);
     readRelations (root.getChildByName ("relations"), seq);
     readXpose (root.getChildByName ("xpose"), seq);
     readPrepared (root.getChildByName ("prepared"), g.shell.prepared);

@@ -69,9 +69,14 @@ Processor::PatternPeek Processor::peekPattern (int slot) const
             const juce::ScopedLock hold (stateLock);
             if (graph != nullptr)
                 for (unsigned t = 0; t < 8; ++t)
+                {
                     for (unsigned s = 0; s < 16; ++s)
                         if (graph->shell.tracks[t].steps[s].trig != 0)
                             peek.trigs[t] = static_cast<std::uint16_t> (peek.trigs[t] | (1u << s));
+                    if (graph->evolution.evolve > 0.0f && graph->evolution.depth[t] > 0.0f
+                        && graph->evolutionPatterns[t].diverged())
+                        peek.live = true;
+                }
         }
         for (int t = 0; t < 8; ++t)
             peek.machineNames[static_cast<std::size_t> (t)] = trackMachineName (t);

@@ -326,6 +326,7 @@ struct Processor::Graph
 
     // ---- Pattern document: what the graph state holds beside the shell --------
     engine::evolution::GlobalState evolution {};  // the pattern's evolution settings
+    std::array<engine::evolution::Pattern, kTracks> evolutionPatterns {}; // baseline, evolved steps, lineage
     std::uint8_t soloSet = 0;                     // bit t: track t soloed
     std::uint8_t appliedSolo = 0;
 };

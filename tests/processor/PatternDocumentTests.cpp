@@ -157,6 +157,24 @@ void fillFixture (Graph& g)
     g.shell.movements.setCurve (2, 20, 1, curve);
     g.shell.movements.setMetaLfo (mv::Target::speed, 1, 7, 2, lfo);
 
+    // Track 0 has evolved away from its steps: step 2 plays softer and step 7
+    // holds a trig that evolution made.
+    auto& evolved = g.evolutionPatterns[0];
+    for (unsigned st = 0; st < 16; ++st)
+    {
+        evolved.dna[st] = t0.steps[st];
+        evolved.lineage[st].origin = static_cast<std::int8_t> (st);
+    }
+    evolved.live = evolved.dna;
+    evolved.live[2].velocity = 5;
+    evolved.live[7].trig = 1;
+    evolved.live[7].velocity = 64;
+    evolved.live[7].chord = { 0, 5, 0 };
+    evolved.live[7].locks[3] = 9;
+    evolved.lineage[7].dna = 0;
+    evolved.lineage[7].gen = 3;
+    evolved.lineage[7].origin = 2;
+
     g.evolution.evolve = 0.5f;
     g.evolution.every = 1;
     g.evolution.depth[7] = 0.125f;
@@ -281,6 +299,15 @@ TEST (PatternDocument, WrittenPatternReadsBackToTheSamePattern)
     EXPECT_EQ (back->shell.prepared.setCount, 2u);
     EXPECT_EQ (back->shell.movements.metaCount, 1u);
     EXPECT_FLOAT_EQ (back->evolution.depth[7], 0.125f);
+    const auto& evolved = back->evolutionPatterns[0];
+    EXPECT_TRUE (evolved.diverged());
+    EXPECT_EQ (evolved.dna[2], g->shell.tracks[0].steps[2]);
+    EXPECT_EQ (evolved.live[2].velocity, 5);
+    EXPECT_EQ (evolved.live[7].chord, (std::array<std::int8_t, 3> { 0, 5, 0 }));
+    EXPECT_EQ (evolved.live[7].locks[3], 9);
+    EXPECT_EQ (evolved.lineage[7].gen, 3);
+    EXPECT_EQ (evolved.lineage[7].origin, 2);
+    EXPECT_EQ (evolved.lineage[7].dna, 0);
 
     const auto fast = mv::Store::unpack (back->shell.movements.lfoWord (4, 131, 7));
     EXPECT_EQ (qv::plugin::ratioCodeOfRate (fast.rate), 61443);
@@ -452,6 +479,20 @@ TEST (PatternDocument, EvolutionSettingsFromOlderPerTrackElements)
     EXPECT_FLOAT_EQ (s.pitch, 0.3f);
     EXPECT_FLOAT_EQ (s.timing, 0.7f);
     EXPECT_EQ (s.every, 1);
+
+    // Evolved steps count only while the pattern evolves and the track takes part.
+    const char* const ignored[] = { R"(<evolution evolve="0"/>)", R"(<evolution evolve="1" depth="0"/>)" };
+    for (const char* evolution : ignored)
+    {
+        auto e = std::make_unique<Graph>();
+        e->evolutionPatterns[0].live[4].trig = 1;
+        const auto text = juce::String ("<KAVRO>") + evolution
+                          + R"(<steps><track index="0"><step index="1" trig="1"/><live><l index="9"/></live></track></steps></KAVRO>)";
+        f.processor.readGraphState (*e, *juce::parseXML (text));
+        EXPECT_FALSE (e->evolutionPatterns[0].diverged()) << evolution;
+        EXPECT_EQ (e->evolutionPatterns[0].live[1].trig, 1) << evolution;
+        EXPECT_EQ (e->evolutionPatterns[0].live[9].trig, 0) << evolution;
+    }
 
     auto h = std::make_unique<Graph>();
     f.processor.readGraphState (*h, *parsed (R"(<KAVRO><evolution depth="0.5,2,-1" every="9"/></KAVRO>)"));
