@@ -314,4 +314,29 @@ void Processor::slotRequestsPass()
             if (slot == currentSlot.load())
                 queuedLaunchSlot.exchange (slot);
         }
+
+    autosaveCurrentSlot (juce::Time::getMillisecondCounterHiRes());
+}
+
+void Processor::autosaveCurrentSlot (double nowMs)
+{
+    const int slot = currentSlot.load();
+    const std::uint64_t edits = editCount.load();
+    if (! validSlot (slot) || edits == autosavedEdits || nowMs - autosavedAtMs < 300.0 || graph == nullptr)
+        return;
+    if (! patternOccupied (slot) || swapPending.load() || (reloadRequests.load() & bitOf (slot)) != 0)
+        return;
+    autosavedEdits = edits;
+    autosavedAtMs = nowMs;
+    auto capture = capturePattern (*graph, true);
+    const std::lock_guard<std::mutex> hold (slotMutex);
+    auto& s = patternSlots[static_cast<std::size_t> (slot)];
+    if (s.working == nullptr || ! s.working->isEquivalentTo (capture.get(), false))
+    {
+        s.working = std::move (capture);
+        s.revision.fetch_add (1);
+    }
+    if (s.committed == nullptr || ! s.committed->isEquivalentTo (s.working.get(), false))
+        s.committed = std::make_unique<juce::XmlElement> (*s.working);
+    s.dirty.store (false);
 }

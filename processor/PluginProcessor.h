@@ -542,6 +542,8 @@ public:
     std::atomic<bool> launchNowRequested { false };
     std::atomic<bool> swapPending { false };
     juce::String historyLabel;                    // label of the next undo entry (pattern worker)
+    std::uint64_t autosavedEdits = 0;             // the edit count the current slot was last captured at (worker)
+    double autosavedAtMs = -1.0e9;
 
     bool patternOccupied (int slot) const;
     bool patternDirty (int slot) const;
@@ -555,8 +557,10 @@ public:
     bool copyPatternNow (int from, int to, bool insideWorkerPass);
     void bakeLiveLayersInPass();
     std::unique_ptr<juce::XmlElement> patternStateForTest (int slot) const;
-    // The worker's share: posted copies, creates, saves and reloads.
+    // The worker's share: posted copies, creates, saves and reloads, and the
+    // current slot's own saving (at most every 0.3 s after an edit).
     void slotRequestsPass();
+    void autosaveCurrentSlot (double nowMs);
     // Kits.
     static bool isKitParam (const juce::String& id);
     void putKit (juce::XmlElement& target, const juce::XmlElement& source) const;

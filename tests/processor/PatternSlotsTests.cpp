@@ -129,6 +129,37 @@ TEST (PatternSlots, SaveAndReloadWorkOnTheCommittedCopy)
     EXPECT_TRUE (p.launchNowRequested.load());
 }
 
+TEST (PatternSlots, ThePlayingPatternKeepsSavingItselfAfterEdits)
+{
+    Fixture f;
+    auto& p = f.processor;
+    p.pressPattern (0, false);
+    f.pass();
+    p.currentSlot = 0;
+
+    p.graph->shell.tracks[2].steps[3].trig = 1;
+    p.noteEdit();
+    p.autosaveCurrentSlot (1000.0);
+    p.currentSlot = -1; // read the stored copy, not a fresh capture
+    EXPECT_EQ (f.trigAt (0, 2, 3), 1);
+    {
+        const std::lock_guard<std::mutex> hold (p.slotMutex);
+        EXPECT_TRUE (p.patternSlots[0].committed->isEquivalentTo (p.patternSlots[0].working.get(), false));
+    }
+
+    // Within 0.3 s of the last capture, or without a new edit, nothing is captured.
+    p.currentSlot = 0;
+    const auto revision = p.patternSlots[0].revision.load();
+    p.graph->shell.tracks[2].steps[4].trig = 1;
+    p.autosaveCurrentSlot (1400.0);
+    EXPECT_EQ (p.patternSlots[0].revision.load(), revision);
+    p.noteEdit();
+    p.autosaveCurrentSlot (1200.0);
+    EXPECT_EQ (p.patternSlots[0].revision.load(), revision);
+    p.autosaveCurrentSlot (1400.0);
+    EXPECT_EQ (p.patternSlots[0].revision.load(), revision + 1);
+}
+
 TEST (PatternSlots, CopyingFillsTheTargetAndRefusesItsOwnSlot)
 {
     Fixture f;
