@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <memory>
 #include <optional>
@@ -84,9 +85,14 @@ namespace engine
 {
 class Track;
 class Shell;
+struct Step;
 namespace gravity
 {
 struct State;
+}
+namespace evolution
+{
+struct GlobalState;
 }
 }
 class AbletonLink;
@@ -521,6 +527,72 @@ public:
     void randomKit (unsigned seed);
     std::unique_ptr<juce::XmlElement> capturePattern (const Graph& g, bool lock) const;
     juce::String machineIdsText() const;
+
+    // ---- Pattern slots, kits and the pattern document ------------------------
+    // One of the eight pattern slots (P1 to P8). The committed and working
+    // documents are guarded by slotMutex; the flags and the revision are atomics.
+    struct PatternSlot
+    {
+        std::atomic<bool> occupied { false };
+        std::atomic<bool> dirty { false };
+        std::unique_ptr<juce::XmlElement> committed;
+        std::unique_ptr<juce::XmlElement> working;
+        std::atomic<std::uint64_t> revision { 0 };
+    };
+    // What the views draw of one slot.
+    struct PatternPeek
+    {
+        bool occupied = false;
+        std::array<std::uint16_t, 8> trigs {};
+        std::array<juce::String, 8> machineNames;
+        bool live = false;
+    };
+    std::array<PatternSlot, 8> patternSlots;
+    mutable std::mutex slotMutex;
+    std::mutex workerMutex;                       // held for a whole pattern worker pass
+    std::atomic<int> currentSlot { -1 };          // negative: none
+    std::atomic<int> queuedLaunchSlot { -1 };
+    std::atomic<std::uint32_t> createRequests { 0 }, saveRequests { 0 }, reloadRequests { 0 }, kitCopyRequests { 0 };
+    std::atomic<std::uint32_t> copyRequest { 0 }; // posted copy: bit 8 set, from in bits 0..3, to in bits 4..7
+    std::atomic<bool> launchNowRequested { false };
+    std::atomic<bool> swapPending { false };
+    juce::String historyLabel;                    // label of the next undo entry (pattern worker)
+    std::uint64_t autosavedEdits = 0;             // the edit count the current slot was last captured at (worker)
+    double autosavedAtMs = -1.0e9;
+
+    bool patternOccupied (int slot) const;
+    bool patternDirty (int slot) const;
+    PatternPeek peekPattern (int slot) const;
+    juce::String trackMachineName (int track) const;
+    void pressPattern (int slot, bool shift);
+    void savePattern (int slot);
+    void reloadPattern (int slot);
+    void launchPatternNow (int slot);
+    bool copyPatternTo (int from, int to);
+    bool copyPatternNow (int from, int to, bool insideWorkerPass);
+    void bakeLiveLayersInPass();
+    std::unique_ptr<juce::XmlElement> patternStateForTest (int slot) const;
+    // The worker's share: posted copies, creates, saves and reloads, and the
+    // current slot's own saving (at most every 0.3 s after an edit).
+    void slotRequestsPass();
+    void autosaveCurrentSlot (double nowMs);
+    // Kits.
+    static bool isKitParam (const juce::String& id);
+    void putKit (juce::XmlElement& target, const juce::XmlElement& source) const;
+    std::unique_ptr<juce::XmlElement> emptyPatternWithKit (const juce::XmlElement& source) const;
+    bool copyKitToPattern (int slot);
+    void kitCopyPass();
+    // Undo hooks the kit copy calls.
+    bool historyOpen() const;
+    bool editPending() const;
+    void commitHistory();
+    void setHistoryLabel (const juce::String& label);
+    // The pattern document (writeGraphState is declared with the stand-ins above).
+    void readGraphState (Graph& g, const juce::XmlElement& root);
+    // One "step" element: the step with the stage locks the graph keeps for that track and step.
+    static void writeStep (juce::XmlElement& element, int index, const engine::Step& step, const Graph& g, int track);
+    static void writeEvolutionXml (juce::XmlElement& parent, const engine::evolution::GlobalState& state);
+    static void freezeEvolution (juce::XmlElement& document);
 
     // ---- Host parameter layout ------------------------------------------------------
     // The whole ordered list of host parameters (9,971); built once per processor.

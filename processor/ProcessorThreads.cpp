@@ -94,6 +94,9 @@ void Processor::requestLanes()
 void Processor::patternWorkerPass()
 {
     // Building slots, pastes and history join here as their owners arrive.
+    const std::lock_guard<std::mutex> pass (workerMutex);
+    slotRequestsPass();
+    kitCopyPass();
     freeRetiredGraphs();
 }
 

@@ -46,7 +46,6 @@ void Processor::applyLayerEngines() {}
 bool Processor::isConvolveParam (FxParam p) { return fxIndex (p) >= 287 && fxIndex (p) <= 304; }
 bool Processor::convolveMovementSlot (FxParam, int&, int&) { return false; }
 FxParam Processor::multiShapeParamStatic (int, int) { return kFxNone; }
-void Processor::writeGraphState (const Graph&, juce::XmlElement&) const {}
 bool Processor::projectHasSample() const { return false; }
 
 juce::File Processor::machineDefaultsFile() const
