@@ -87,11 +87,13 @@ float inMode (float rate, Mode mode, float noteHz, float tempo, float beatsPerBa
     if (mode == Mode::ratio)
     {
         double r = std::clamp (f / std::max ((double) noteHz, 1.0), 0.05, 8.0);
-        r = r >= 1.0 ? roundAway (r * 100.0) / 100.0 : roundAway (r * 1000.0) / 1000.0;
-        r = std::clamp (r, 0.05, 8.0);
+        // The simple fractions are matched before rounding: a third rounded to
+        // thousandths is 0.333, never within reach of 1/3 again.
         for (std::size_t i = 0; i < 9; ++i)
             if (std::abs (r - (double) g_simple[i].ratio) <= 0.00025)
                 return rateOfCode (kFirstSimpleCode + (std::uint32_t) i);
+        r = r >= 1.0 ? roundAway (r * 100.0) / 100.0 : roundAway (r * 1000.0) / 1000.0;
+        r = std::clamp (r, 0.05, 8.0);
         auto code = (std::uint32_t) std::lround (r * 1000.0);
         if (code < 51)
             code = 50;

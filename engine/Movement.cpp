@@ -720,16 +720,15 @@ Movement Store::get (unsigned owner, unsigned row, unsigned slot, std::uint8_t k
     if (! inRange (owner, row, slot))
         return inactive (kind);
     const Both b = both (owner, row, slot);
-    if (kind == curveKind)
-    {
-        Movement c = b.curve;
-        c.kind = curveKind;
-        c.seed = entrySeed (owner, row, slot);
-        c.metaRow = (std::uint16_t) row;
-        c.metaSlot = (std::uint8_t) slot;
-        return c;
-    }
-    return kind == envelopeKind ? b.envelope : b.lfo;
+    Movement m = kind == curveKind ? b.curve : (kind == envelopeKind ? b.envelope : b.lfo);
+    // An inactive word is no movement: it reads as the default record.
+    if (m.active == 0)
+        m = inactive (kind);
+    m.kind = kind;
+    m.seed = entrySeed (owner, row, slot);
+    m.metaRow = (std::uint16_t) row;
+    m.metaSlot = (std::uint8_t) slot;
+    return m;
 }
 
 void Store::set (unsigned owner, unsigned row, unsigned slot, const Movement& m)
@@ -757,6 +756,8 @@ Movement Store::meta (unsigned owner, unsigned row, unsigned slot, Target target
         return inactive (kind);
     const unsigned i = (target == Target::speed ? kEntries : 0u) + at (owner, row, slot);
     Movement m = unpack (kind == envelopeKind ? metaEnvelopes[i] : metaLfos[i]);
+    if (m.active == 0)
+        m = inactive (kind);
     m.kind = kind;
     m.fast = 0;
     m.seed = metaSeed (entrySeed (owner, row, slot), target, kind);

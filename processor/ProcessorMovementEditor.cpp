@@ -562,7 +562,8 @@ bool Processor::movementEditorButton (int column)
         if (lfoActive)
         {
             const bool anyAmount = amountMetas.lfo.active || amountMetas.envelope.active || amountMetas.curve.active;
-            const int target = anyAmount ? 0 : 1;
+            const bool anySpeed = speedMetas.lfo.active || speedMetas.envelope.active || speedMetas.curve.active;
+            const int target = anyAmount || ! anySpeed ? 0 : 1;
             const auto& metas = target == 0 ? amountMetas : speedMetas;
             int kind = mv::lfoKind;
             if (shiftHeld.load() || (metas.lfo.active == 0 && metas.envelope.active != 0))

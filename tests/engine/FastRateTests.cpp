@@ -71,8 +71,10 @@ TEST (FastRate, TurningTheRatioStopsOnDetentsAndFineStepsByThousandths)
 
 TEST (FastRate, SimpleBetweenPicksTheCrossedDetentNearestTheStart)
 {
-    EXPECT_EQ (fr::simpleBetween (0.40, 0.60), 875u);
-    EXPECT_EQ (fr::simpleBetween (0.60, 0.40), 61444u); // 2/3 at 0.48962 is the first going down
+    EXPECT_EQ (fr::simpleBetween (0.40, 0.60), 1000u);  // x1 sits at 0.4097
+    EXPECT_EQ (fr::simpleBetween (0.41, 0.60), 875u);
+    EXPECT_EQ (fr::simpleBetween (0.60, 0.40), 500u);   // x0.5 at 0.5463 comes before 2/3 going down
+    EXPECT_EQ (fr::simpleBetween (0.50, 0.40), 61444u); // 2/3 at 0.48962
     EXPECT_EQ (fr::simpleBetween (0.401, 0.402), 0u);
     // Starting exactly on a detent does not count it as crossed.
     EXPECT_EQ (fr::simpleBetween (fr::g_simplePositions[4], fr::g_simplePositions[4] + 0.001), 0u);
