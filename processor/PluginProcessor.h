@@ -936,6 +936,7 @@ public:
     bool openLfoModulator (int target, int kind);
     void removeLfoModulator (int target, int kind);
     int movementEditorMeta() const;
+    float movementEditorReach() const;
     bool movementEditorButton (int column);
     bool movementEditorEncoder (int column, float delta, bool fine);
     static bool turnMovementRow (MovementRecord& m, int role, float delta, bool fine, int ownTrack, float& lengthAcc,
@@ -967,6 +968,7 @@ public:
     static juce::String describeChoice (const juce::String& name, const juce::String& context);
     juce::String knobInfo (int column) const;
     void noteFilterFocus (int column, int part);
+    void noteKnobInfo (int column);
     int filterFocus (int column, float& amount) const;
     int filterFocusAt (int column, float& amount, double nowMs) const;
     // The help line and label of a column of the movement editor.
@@ -983,6 +985,8 @@ public:
     std::atomic<bool> shiftHeld { false }, editGestureHeld { false }, curveEditorShown { false };
     std::atomic<int> focusedFilterColumn { -1 }, focusedFilterPart { -1 };
     std::atomic<double> focusTimeMs { -1.0e9 };
+    std::atomic<int> sideKnobColumn { -1 };
+    std::atomic<double> sideKnobTime { -1.0e9 };
     // Stand-ins until the undo history lands (StandInMoved.cpp): the labels of the ended decisions.
     void endDecision();
     std::atomic<int> decisionsEnded { 0 };

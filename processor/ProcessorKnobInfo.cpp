@@ -314,7 +314,15 @@ juce::String Processor::describeChoice (const juce::String& name, const juce::St
     return d != nullptr ? juce::String (d) : juce::String();
 }
 
-// ---- filter focus ---------------------------------------------------------------------------
+// ---- touch memories ---------------------------------------------------------------------------
+
+void Processor::noteKnobInfo (int column)
+{
+    if (column < 0 || column > 7)
+        return;
+    sideKnobColumn.store (column);
+    sideKnobTime.store (juce::Time::getMillisecondCounterHiRes() * 0.001);
+}
 
 void Processor::noteFilterFocus (int column, int part)
 {

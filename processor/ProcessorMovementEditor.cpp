@@ -8,10 +8,12 @@
 #include "processor/ProcessorGraph.h"
 
 #include "engine/FastRate.h"
+#include "engine/ParamInfo.h"
 #include "fx/finish/Parameters.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace mv = engine::movement;
 
@@ -190,6 +192,28 @@ int Processor::movementCurveSlotFor (int column)
 int Processor::movementEditorMeta() const
 {
     return movementEditorColumn.load() >= 0 ? movementMetaTarget.load() : -1;
+}
+
+float Processor::movementEditorReach() const
+{
+    mv::Spec spec { 0, 0.0f, 1.0f };
+    const int e = movementEditorColumn.load();
+    const int track = selectedTrack.load();
+    if (e >= 0 && surfaceFirstParam() == kFxNone && track >= 0 && track <= 7)
+    {
+        const int wide = surfaceParamIndex (e);
+        const juce::ScopedLock hold (stateLock);
+        if (graph != nullptr && wide >= 0)
+        {
+            const auto& shell = surfaceOnLayer() ? graph->layerShell : graph->shell;
+            if (const auto* info = shell.tracks[(std::size_t) track].paramInfo ((unsigned) wide))
+                spec = mv::specFor (*info);
+        }
+    }
+    auto lfo = mv::inactive (mv::lfoKind);
+    lfo.active = 1;
+    lfo.amount = 1.0f;
+    return mv::offset (lfo, spec, 0.25, 0.0f, 0.0f);
 }
 
 Processor::MovementRecord Processor::lfoModulator (int target, int kind) const

@@ -412,3 +412,55 @@ TEST (KnobDescriptions, FilterFocusFadesAfterItsHold)
     p.noteFilterFocus (5, 2);
     EXPECT_EQ (p.filterFocusAt (5, amount, at + 100.0), -1);
 }
+
+TEST (MovementEditor, FilterKnobsGetFastLfosWhoseRateModeCycles)
+{
+    Fixture f;
+    auto& p = f.processor;
+    const int t = p.selectedTrack.load();
+    p.graph->fxImage[t][119] = 1.0f; // a filter model is on: its knobs run audio-rate LFOs
+    p.surfaceStage = 3;
+    ASSERT_TRUE (p.movementEditorButton (2));
+    auto lfo = f.stored (2, mv::lfoKind);
+    ASSERT_EQ (lfo.active, 1);
+    EXPECT_EQ (lfo.fast, 1);
+    EXPECT_EQ (engine::fastrate::modeOf (lfo.rate), engine::fastrate::Mode::synced);
+    EXPECT_EQ (p.movementEditorColumn.load(), -1);
+
+    p.movementEditorButton (2);
+    ASSERT_EQ (p.movementEditorColumn.load(), 2);
+    const int rateSlot = p.movementRateModeSlot();
+    ASSERT_EQ (rateSlot, 5);
+    using engine::fastrate::Mode;
+    for (const Mode expected : { Mode::ratio, Mode::free, Mode::synced })
+    {
+        EXPECT_TRUE (p.movementEditorButton (rateSlot));
+        EXPECT_EQ (engine::fastrate::modeOf (f.stored (2, mv::lfoKind).rate), expected);
+    }
+    juce::String label;
+    p.movementRowInfo (5, label);
+    EXPECT_EQ (label, juce::String ("SPEED"));
+}
+
+TEST (MovementEditor, RefusalsFlashWhyAndChangeNothing)
+{
+    Fixture f;
+    auto& p = f.processor;
+    const int t = p.selectedTrack.load();
+    p.surfaceStage = 5;
+    ASSERT_EQ (fxIndex (p.surfaceKnobParam (0)), 1); // "delay_send"
+    p.graph->fxImage[t][0] = 9.0f;                   // a delay model that takes its send as a source
+    const auto edits = p.editCount.load();
+    EXPECT_TRUE (p.movementEditorButton (0));
+    EXPECT_EQ (f.message(), "NO MOVEMENT ON A SOURCE");
+    EXPECT_EQ (p.graph->shell.movements.activeCount, 0u);
+    EXPECT_EQ (p.editCount.load(), edits);
+    EXPECT_EQ (p.movementEditorColumn.load(), -1);
+
+    // The same knob on another model takes a movement.
+    p.graph->fxImage[t][0] = 0.0f;
+    EXPECT_TRUE (p.movementEditorButton (0));
+    EXPECT_EQ (p.graph->shell.movements.activeCount, 1u);
+    // A closed editor shows no reach.
+    EXPECT_EQ (p.movementEditorReach(), 0.0f);
+}
