@@ -416,7 +416,7 @@ bool Processor::movementEditorButton (int column)
         return false;
     const int owner = selectedTrack.load();
     const int e = movementEditorColumn.load();
-    if (e >= 0 && movementEditorKind.load() == mv::curveKind && column != e)
+    if (e >= 0 && movementEditorKind.load() == mv::curveKind)
         return curveEditorButton (column);
 
     const int knobColumn = e >= 0 ? e : column;

@@ -7,6 +7,15 @@ void Processor::endDecision() { decisionsEnded.fetch_add (1); }
 
 void Processor::openCurveEditor() { curveEditorShown.store (true); }
 
-bool Processor::curveEditorButton (int) { return curveEditorShown.load(); }
+// The knob's own column leaves the curve and closes the movement editor.
+bool Processor::curveEditorButton (int button)
+{
+    if (button == movementEditorColumn.load())
+    {
+        curveEditorShown.store (false);
+        movementEditorColumn.store (-1);
+    }
+    return true;
+}
 
 bool Processor::curveEditorEncoder (int, float, bool) { return curveEditorShown.load(); }
