@@ -5,11 +5,13 @@
 #include "processor/FxParam.h"
 #include "processor/MovementRows.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessorEffects.h"
 #include "processor/ProcessorGraph.h"
 
 #include "engine/FastRate.h"
 #include "engine/ParamInfo.h"
 #include "fx/finish/Parameters.h"
+#include "fx/reverb/Catalogue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -380,17 +382,16 @@ bool Processor::isSourceKnob (int owner, FxParam p) const
                 return true;
     if (isConvolvePrepared (p))
         return true;
-    const char* id = fxParamId (p);
-    auto valueOf = [this] (const char* name) {
-        for (int k = 0; k < kFxParams; ++k)
-            if (std::strcmp (fxParamId (fxParam (k)), name) == 0)
-                return (int) std::nearbyint (rackValue (fxParam (k)));
-        return -1;
-    };
-    if (std::strcmp (id, "delay_send") == 0)
-        return valueOf ("delay_type") == 9;
-    if (std::strcmp (id, "reverb_5") == 0)
-        return valueOf ("reverb_type") == 10;
+    namespace id = fxvalues::id;
+    if (i == id::delaySend)
+        return std::nearbyint (rackValue (fxParam (id::delayType))) == 9.0f;
+    if (i == id::reverb5)
+        return std::nearbyint (rackValue (fxParam (id::reverbType))) == 10.0f;
+    if (i == id::reverbC5)
+    {
+        qv::fx::reverb::Model m {};
+        return qv::fx::reverb::bEngine (rackValue (fxParam (id::reverbBEngine)), m) && m == qv::fx::reverb::Model::CONVOLVE;
+    }
     return false;
 }
 

@@ -463,4 +463,9 @@ TEST (MovementEditor, RefusalsFlashWhyAndChangeNothing)
     EXPECT_EQ (p.graph->shell.movements.activeCount, 1u);
     // A closed editor shows no reach.
     EXPECT_EQ (p.movementEditorReach(), 0.0f);
+
+    // The mask rack has its sample sources too; other owners are never sources.
+    EXPECT_FALSE (p.isSourceKnob (8, fxParam (1)));
+    EXPECT_TRUE (p.isSourceKnob (8, fxParam (252))); // "multishape_1_start"
+    EXPECT_FALSE (p.isSourceKnob (9, fxParam (252)));
 }
