@@ -21,6 +21,7 @@
 #include "engine/Energy.h"
 #include "engine/Machine.h"
 #include "engine/MachineFactory.h"
+#include "engine/FastRate.h"
 #include "engine/Movement.h"
 #include "engine/Step.h"
 #include "engine/TrigBoard.h"
@@ -78,16 +79,6 @@ namespace sound
 extern const float g_span[4];
 } // namespace sound
 
-namespace fastrate
-{
-// The simple ratios of the audio-rate LFO's note-ratio form, 1/16 to 8/3.
-struct Ratio
-{
-    const char* name;
-    float ratio;
-};
-extern const Ratio g_simple[9];
-} // namespace fastrate
 
 namespace arp
 {

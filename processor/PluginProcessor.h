@@ -8,6 +8,7 @@
 #include "engine/PatternFade.h"
 #include "processor/LinkPlan.h"
 #include "processor/PerformanceHistory.h"
+#include "engine/Movement.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -1119,7 +1120,6 @@ public:
     // Converts a FILTER (3) or DELAY (5) stage still on a hidden model; true when the stage has a flagship.
     bool adoptFlagship (int track, int stage);
     void setStagePanel (int track, int stage, int panel);
-    void endDecision(); // stand-in in StandInMigrate.cpp until undo capture exists
     void applyPatternParameters (juce::XmlElement& pattern);
     void restMachineParamsWhereAbsent (const juce::XmlElement* params);
     void restImageWhereAbsent (const juce::XmlElement* params, bool withMaster);
@@ -1128,6 +1128,74 @@ public:
     void restDualDefaultsWhereAbsent (const juce::XmlElement* params);
     void chooseMidiMode (int mode);
     bool restoringState = false;
+
+    // ---- Movement editor, fast rates and knob descriptions (ProcessorMovementEditor.cpp,
+    // ProcessorFastRates.cpp, ProcessorKnobInfo.cpp) ----
+    using MovementRecord = engine::movement::Movement;
+    MovementRecord movementAt (int owner, int parameter, int slot) const;
+    MovementRecord movementAt (int owner, int parameter, int slot, int kind) const;
+    void setMovementAt (int owner, int parameter, int slot, const MovementRecord& m);
+    MovementRecord editedMovementAt (int owner, int parameter, int slot, int kind) const;
+    void setEditedMovementAt (int owner, int parameter, int slot, const MovementRecord& m);
+    MovementRecord lfoModulator (int target, int kind) const;
+    bool openLfoModulator (int target, int kind);
+    void removeLfoModulator (int target, int kind);
+    int movementEditorMeta() const;
+    float movementEditorReach() const;
+    bool movementEditorButton (int column);
+    bool movementEditorEncoder (int column, float delta, bool fine);
+    static bool turnMovementRow (MovementRecord& m, int role, float delta, bool fine, int ownTrack, float& lengthAcc,
+                                 float& triggerAcc, float& stopAcc);
+    MovementRecord randomisedAttachment();
+    MovementRecord randomisedEnvelope();
+    void rememberEnvTrigger (int trigger);
+    void flashMadeMovement (const MovementRecord& m);
+    static juce::String movementDecayName (float beats);
+    juce::String movementTriggerName (int track, int trigger) const;
+    bool isSourceKnob (int owner, FxParam p) const;
+    void holdEditGesture (bool hold);
+    int movementKindSlot() const;
+    int movementRemoveSlot() const;
+    int movementModSlot() const;
+    int movementRateModeSlot() const;
+    static int movementCurveSlotFor (int column);
+    void openCurveEditor();
+    bool curveEditorButton (int button);
+    bool curveEditorEncoder (int column, float delta, bool fine);
+    std::uint32_t nextMovementRandom() noexcept;
+    void setFastRateMode (MovementRecord& m, int mode, int track) const;
+    juce::String fastRateName (const MovementRecord& m, int track) const;
+    juce::String stagePanelName (int owner, int stage, int panel);
+    int delayModelShown (int owner) const;
+    int reverbModelShown (int owner) const;
+    bool stageIsFlagship (int track, int stage) const;
+    int sampleModeOf (int track) const;
+    static juce::String describeChoice (const juce::String& name, const juce::String& context);
+    juce::String knobInfo (int column) const;
+    void noteFilterFocus (int column, int part);
+    void noteKnobInfo (int column);
+    int filterFocus (int column, float& amount) const;
+    int filterFocusAt (int column, float& amount, double nowMs) const;
+    // The help line and label of a column of the movement editor.
+    juce::String movementRowInfo (int column, juce::String& label) const;
+    bool movementEditorShowsFast() const;
+    std::atomic<int> movementEditorColumn { -1 };
+    std::atomic<std::uint8_t> movementEditorKind { 0 }, movementShownKind { 0 };
+    std::atomic<std::uint32_t> movementMetaKey { 0 };
+    std::atomic<int> movementMetaTarget { -1 };
+    std::atomic<std::uint32_t> movementLastParam { 0 }, movementLastSlot { 0 };
+    std::atomic<float> movementLengthAcc { 0.0f }, movementTriggerAcc { 0.0f }, movementStopAcc { 0.0f };
+    std::atomic<std::uint8_t> rememberedEnvTrigger { 0 };
+    std::atomic<std::uint32_t> movementRandomState { 0x9E3779B9u };
+    std::atomic<bool> shiftHeld { false }, editGestureHeld { false }, curveEditorShown { false };
+    std::atomic<int> focusedFilterColumn { -1 }, focusedFilterPart { -1 };
+    std::atomic<double> focusTimeMs { -1.0e9 };
+    std::atomic<int> sideKnobColumn { -1 };
+    std::atomic<double> sideKnobTime { -1.0e9 };
+    // Stand-ins until the undo history lands (StandInMoved.cpp): the labels of the ended decisions.
+    void endDecision();
+    std::atomic<int> decisionsEnded { 0 };
+    // ---- end of movement editor ----
 
 private:
     static BusesProperties makeBuses();

@@ -92,24 +92,6 @@ bool settleAcidUnset (std::array<std::uint8_t, 328>& image)
 
 juce::String Processor::trackParamText (int, int, int) const { return {}; }
 
-FxParam Processor::stageKnobParam (int, int stage, int panel, int column) const
-{
-    if (stage < 1 || stage > 7 || column < 0 || column > 7)
-        return kFxNone;
-    const FxParam first = firstParamOfStage (stage, panel);
-    return first == kFxNone ? kFxNone : knobParam (first, static_cast<unsigned> (column));
-}
-
-int Processor::stagePanelCount (int track, int stage) const
-{
-    if (track > 8 || stage < 1 || stage > 7)
-        return 1;
-    int n = 0;
-    while (n < 41 && firstParamOfStage (stage, n) != kFxNone)
-        ++n;
-    return std::max (n, 1);
-}
-
 float Processor::labelValue (FxParam p) const
 {
     const int track = selectedTrack.load();
