@@ -124,7 +124,7 @@ void Processor::pressPattern (int slot, bool shift)
         flashMessage (messages[savesItself]);
     else if (occupied)
     {
-        queuedLaunchSlot.exchange (slot);
+        queuedSlot.exchange (slot);
         flashMessage (messages[queued]);
         wakePatternWorker();
     }
@@ -166,7 +166,7 @@ void Processor::launchPatternNow (int slot)
     if (! patternOccupied (slot))
         return;
     launchNowRequested.exchange (true);
-    queuedLaunchSlot.exchange (slot);
+    queuedSlot.exchange (slot);
     flashMessage (slotText (slot) + "  NOW");
     wakePatternWorker();
 }
@@ -312,7 +312,7 @@ void Processor::slotRequestsPass()
                 s.dirty.store (false);
             }
             if (slot == currentSlot.load())
-                queuedLaunchSlot.exchange (slot);
+                queuedSlot.exchange (slot);
         }
 
     autosaveCurrentSlot (juce::Time::getMillisecondCounterHiRes());

@@ -551,11 +551,8 @@ public:
     std::array<PatternSlot, 8> patternSlots;
     mutable std::mutex slotMutex;
     std::mutex workerMutex;                       // held for a whole pattern worker pass
-    std::atomic<int> currentSlot { -1 };          // negative: none
-    std::atomic<int> queuedLaunchSlot { -1 };
     std::atomic<std::uint32_t> createRequests { 0 }, saveRequests { 0 }, reloadRequests { 0 }, kitCopyRequests { 0 };
     std::atomic<std::uint32_t> copyRequest { 0 }; // posted copy: bit 8 set, from in bits 0..3, to in bits 4..7
-    std::atomic<bool> launchNowRequested { false };
     std::atomic<bool> swapPending { false };
     juce::String historyLabel;                    // label of the next undo entry (pattern worker)
     std::uint64_t autosavedEdits = 0;             // the edit count the current slot was last captured at (worker)
@@ -827,12 +824,13 @@ public:
     std::uint32_t patternMorph() const;
     // "NONE", "1 BAR", "2 BARS", "4 BARS", "8 BARS"; 3 for a value out of range.
     static const juce::String& patternFadeName (std::uint32_t setting);
-    std::atomic<std::uint32_t> currentSlot { 0 };
+    std::atomic<int> currentSlot { -1 };          // the playing slot 0..7; negative: none
     std::atomic<int> queuedSlot { -1 };          // -1 or above 7: none
     std::array<std::atomic<std::uint64_t>, 8> slotSerial {};
     std::uint32_t patternFade = 3;
     std::uint32_t patternMorphDuration = 0;
-    bool launchNowRequested = false, launchAtBarRequested = false;
+    std::atomic<bool> launchNowRequested { false }; // set from the message thread too
+    bool launchAtBarRequested = false;
     bool morphEngaged = false;
     // What a launch hands the pattern worker: the outgoing graph, the slot left and the slot entered.
     struct LaunchHandOver

@@ -207,9 +207,9 @@ void Processor::launchReady (std::uint32_t offset, bool arrived)
     // 17. Hand-over to the pattern worker.
     const int entered = std::clamp (next.pattern, 0, 7);
     launchHandOver.outgoing.store (&old);
-    launchHandOver.slotLeft.store (static_cast<int> (currentSlot.load()));
+    launchHandOver.slotLeft.store (currentSlot.load());
     launchHandOver.slotEntered.store (entered);
-    currentSlot.store (static_cast<std::uint32_t> (entered));
+    currentSlot.store (static_cast<int> (entered));
     int expected = entered;
     queuedSlot.compare_exchange_strong (expected, -1);
     launchFollowUp.store (true);

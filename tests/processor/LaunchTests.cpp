@@ -104,7 +104,7 @@ TEST (PatternLaunch, ReadyGraphTakesOverAndTheOldOneFades)
     EXPECT_EQ (fade.transition.quickSamples, 720u);
     EXPECT_GE (old->silentLimit, static_cast<std::uint64_t> (0.25 * kRate));
 
-    EXPECT_EQ (f.p.currentSlot.load(), 2u);
+    EXPECT_EQ (f.p.currentSlot.load(), 2);
     EXPECT_EQ (f.p.queuedSlot.load(), -1);
     EXPECT_TRUE (f.p.launchFollowUp.load());
     EXPECT_EQ (f.p.launchHandOver.outgoing.load(), old);
@@ -223,7 +223,7 @@ TEST (PatternLaunch, QueuedSlotLaunchesInsideTheBlockPathAtTheBar)
     f.p.processBlock (buffer, midi);
     f.p.processBlock (buffer, midi);
     EXPECT_EQ (f.p.graph, next);
-    EXPECT_EQ (f.p.currentSlot.load(), 6u);
+    EXPECT_EQ (f.p.currentSlot.load(), 6);
     EXPECT_NE (next->shell.sequencer.playing, 0);
     EXPECT_EQ (f.p.shownMessage().text, "P7  FADE 4 BARS");
 }

@@ -65,12 +65,12 @@ TEST (PatternSlots, PressingASlotCreatesQueuesOrExplains)
 
     p.pressPattern (2, false);
     EXPECT_EQ (f.message(), "P3  QUEUED");
-    EXPECT_EQ (p.queuedLaunchSlot.load(), 2);
+    EXPECT_EQ (p.queuedSlot.load(), 2);
 
-    p.queuedLaunchSlot = -1;
+    p.queuedSlot = -1;
     p.pressPattern (2, true);
     EXPECT_EQ (f.message(), "P3  SAVES ITSELF");
-    EXPECT_EQ (p.queuedLaunchSlot.load(), -1);
+    EXPECT_EQ (p.queuedSlot.load(), -1);
 
     // Indices past the last slot do nothing at all.
     p.pressPattern (8, false);
