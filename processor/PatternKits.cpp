@@ -146,8 +146,10 @@ void Processor::kitCopyPass()
         std::unique_ptr<juce::XmlElement> result;
         if (copy != nullptr)
         {
-            // Older documents are brought to the current version by the migration
-            // once it is wired into the slot readers.
+            // An older document is brought to the current version first; one that
+            // can't be is left as it was.
+            if (migrateState (*copy).isNotEmpty())
+                continue;
             putKit (*copy, *kit);
             result = std::move (copy);
         }

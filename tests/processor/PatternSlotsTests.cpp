@@ -303,3 +303,23 @@ TEST (PatternKits, KitCopyReachesEmptyAndFilledSlotsOnce)
     EXPECT_EQ (p.kitCopyRequests.load(), 0u);
     EXPECT_EQ (f.message(), "P1  SAVED");
 }
+
+TEST (PatternKits, AnOlderSlotIsMigratedBeforeTheKitGoesIn)
+{
+    Fixture f;
+    auto& p = f.processor;
+    p.pressPattern (0, false);
+    p.pressPattern (3, false);
+    f.pass();
+    p.currentSlot = 0;
+    {
+        const std::lock_guard<std::mutex> hold (p.slotMutex);
+        p.patternSlots[3].working->setAttribute ("version", 44);
+    }
+    EXPECT_TRUE (p.copyKitToPattern (3));
+    f.pass();
+    const auto p4 = p.patternStateForTest (3);
+    ASSERT_NE (p4, nullptr);
+    EXPECT_EQ (p4->getIntAttribute ("version"), 45);
+    EXPECT_EQ (p4->getIntAttribute ("migratedFrom"), 44);
+}
