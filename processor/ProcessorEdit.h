@@ -51,6 +51,7 @@ struct Processor::EditState
     bool pendingValid = false;
     juce::Random ratchetRandom;
     std::atomic<int> ratchetEditorStep { -1 }, ratchetEditorKey { -1 }, ratchetEditPass { 0 };
+    std::atomic<int> ratchetNotePass { -1 }; // the note editor's pass on the same step when the editor opened
     float countTurn = 0.0f, curveTurn = 0.0f, spanTurn = 0.0f, spaceTurn = 0.0f, fallTurn = 0.0f;
     float tailKindTurn = 0.0f, tailAnkTurn = 0.0f, tailFromTurn = 0.0f;
 

@@ -135,9 +135,8 @@ TEST (StepEdit, ChordNotesToggleAroundTheRootAndAFifthIsRefused)
     // On a pass the chord goes into the pass with its chord bit.
     f.editPass (0, 0, 2);
     f.p.toggleStepChordNote (0, 0, 3);
-    EXPECT_EQ (f.step (0, 0).cycle.passes[1].chord, (std::array<std::int8_t, 3> { 4, -5, 11 }))
-        << "the pass starts from the chord the step plays and is full as well";
-    EXPECT_EQ (f.step (0, 0).cycle.passes[1].flags, 0);
+    EXPECT_TRUE (f.step (0, 0).cycle.passes[1].empty())
+        << "the pass starts from the full chord the step plays: a refused note makes no pass";
     f.p.toggleStepChordNote (0, 0, 4);
     EXPECT_EQ (f.step (0, 0).cycle.passes[1].chord, (std::array<std::int8_t, 3> { 0, -5, 11 }));
     EXPECT_EQ (f.step (0, 0).cycle.passes[1].flags, nc::Field::chord);
