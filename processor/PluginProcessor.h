@@ -101,6 +101,11 @@ namespace juce
 {
 class AudioDeviceManager;
 }
+namespace engine::condition
+{
+struct Condition;
+struct ChanceHold;
+}
 
 // Pieces given up because the state lock stayed busy past their deadline.
 extern std::atomic<std::uint32_t> g_shellLockMisses;
@@ -975,6 +980,99 @@ public:
     // Channel c of the current piece's recorded audio input, null when there is none.
     const float* capturedInput (int channel, std::uint32_t& samples) const;
     // ---- end of MIDI-out tracks ----
+
+    // ---- Sequence editing: steps, note cycles, copy and stamp, conditions, ratchets, arpeggiator ----
+    // The edit lock is stateLock. Tracks 0..7, steps 0..15, passes 1..8 (0 the
+    // step itself); out-of-range setters do nothing, getters give defaults.
+    // Bodies in processor/ProcessorEdit*.cpp; the state in processor/ProcessorEdit.h.
+    struct StepRecord;
+    struct EditState;
+    struct EditStateDeleter { void operator() (EditState*) const noexcept; };
+    static EditState* makeEditState();
+    std::unique_ptr<EditState, EditStateDeleter> editState { makeEditState() };
+    EditState& edits();
+    struct PlayedNote
+    {
+        int pitch = 0;
+        std::array<std::int8_t, 3> chord {};
+    };
+    void setStepTrig (int track, int step, bool on);
+    int stepPitchOf (int track, int step);
+    int stepVelocityOf (int track, int step);
+    int stepChordOf (int track, int step);
+    int stepRatchetCount (int track, int step);
+    std::vector<PlayedNote> stepNotesPlayed (int track, int step);
+    void setStepPitch (int track, int step, int pitch);
+    void toggleStepChordNote (int track, int step, int note);
+    void setStepVelocity (int track, int step, int velocity);
+    void setTrackSpeed (int track, unsigned speed);
+    void setTrackLength (int track, unsigned length);
+    void setTrackTranspose (int track, int semitones);
+    void auditionTrack (int track, float velocity);
+    void releaseTrack (int track);
+    int stepLock (int track, int step, int param, int note);
+    void setStepLock (int track, int step, int param, int value, int note);
+    void clearStepLock (int track, int step, int param);
+    void clearStepLocks (int track, int step);
+    bool stepLocked (int track, int step);
+    void setStageLock (int track, int step, FxParam p, float value, int note);
+    void clearStageLock (int track, int step, FxParam p, int note);
+    bool stepHasAnyLock (int track, int step);
+    static FxParam firstParamOfStage (int stage);
+    bool sequencerPlaying();
+    unsigned currentStep();
+    // Note-cycle editing.
+    int editNoteOf (int track, int step);
+    int editNoteFor (int track, int step);
+    int editNote();
+    int ratchetEditNote();
+    void chooseLockPass (int position);
+    void settleCyclePass (int track, int step, int position);
+    void closeEditors();
+    bool noteEncoder (int kind, float amount, bool fine);
+    void clearNoteStepLock (int kind);
+    // Capture, stamp, copy, paste, duplicate and swap.
+    void captureTrig (int track, int step);
+    void stampTrig (int track, int step);
+    void copyStep (int track, int step);
+    void pasteStep (int track, int step);
+    void duplicateStep (int fromTrack, int fromStep, int toTrack, int toStep);
+    void swapSteps (int track, int a, int b);
+    // Trig conditions and the chance hold.
+    engine::condition::Condition conditionAt (int track, int step);
+    void setConditionAt (int track, int step, const engine::condition::Condition& c);
+    void openConditionEditor (int track, int step);
+    bool conditionEditorEncoder (int encoder, float delta);
+    void randomiseCondition (int track, int step);
+    void rollConditionExactly (int track, int step, const engine::condition::Condition& c);
+    void rollCondition (int track, int step, const engine::condition::Condition* given);
+    engine::condition::Condition peekRolledCondition (int track, int step);
+    std::uint32_t nextRandom();
+    engine::condition::ChanceHold chanceHold();
+    void setChanceHold (const engine::condition::ChanceHold& hold);
+    bool holdEditorEncoder (int encoder, float delta);
+    void setWideRandomConditions (bool wide);
+    // Ratchets: packed as count, space, fall, curve, span.
+    void ratchetOnStep (int track, int step);
+    std::array<std::uint8_t, 5> pendingRatchet();
+    void applyPendingRatchet (int track, int step);
+    int openRatchetEditor (int track, int step);
+    bool ratchetEditorEncoder (int encoder, bool fine, float delta);
+    void rollTailEncoder (int encoder, float delta);
+    void removeEditedRatchet();
+    // Arpeggiator editing on the note page.
+    static const char* arpControlName (int column);
+    bool arpEncoder (int column, float delta, bool fine);
+    void arpAction (int button);
+    void toggleArpKey();
+    void resetArpControls();
+    // Stand-ins until their owners land (processor/StandInEdit.cpp).
+    std::uint16_t trackMachineId (int track) const;
+    void syncEvolutionDna (int track);
+    void writeThrough (int track, int step);
+    void releaseEverywhere (int track);
+    bool notePageShowing() const;
+    // ---- end of sequence editing ----
 
     // ---- Effect values, stage pushes and chain jobs --------------------------
     // Effective effect values combine, in this order, the graph's image of the

@@ -10,23 +10,6 @@
 
 #include <algorithm>
 
-FxParam Processor::firstParamOfStage (int stage, int panel)
-{
-    // The panels known so far; the further panels of each stage follow with their owner.
-    struct Known
-    {
-        int stage, panel, first;
-    };
-    static constexpr Known known[] = {
-        { 1, 0, 136 }, { 1, 1, 18 },  { 2, 0, 38 },  { 2, 1, 59 },  { 2, 2, 80 }, { 2, 3, 101 }, { 3, 0, 120 },
-        { 3, 1, 180 }, { 3, 2, 188 }, { 3, 3, 200 }, { 4, 0, 402 }, { 5, 0, 1 },  { 6, 0, 10 },  { 7, 0, 128 },
-    };
-    for (const auto& k : known)
-        if (k.stage == stage && k.panel == panel)
-            return fxParam (k.first);
-    return kFxNone;
-}
-
 void Processor::captureMachineMemory (int) {}
 
 void Processor::forgetMachineMemory (int track)

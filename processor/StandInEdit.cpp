@@ -1,0 +1,26 @@
+// Stand-ins for neighbouring services that the editing operations call, until
+// their owners provide them.
+
+#include "processor/ProcessorEdit.h"
+
+std::uint16_t Processor::trackMachineId (int track) const
+{
+    if (track < 0 || track > 7 || graph == nullptr)
+        return 0;
+    return graph->shell.tracks[(std::size_t) track].machineKind;
+}
+
+// The evolution pattern follows the edited steps once the evolution hooks land.
+void Processor::syncEvolutionDna (int) {}
+void Processor::writeThrough (int, int) {}
+
+void Processor::releaseEverywhere (int track)
+{
+    if (graph != nullptr && track >= 0 && track < 8)
+        graph->shell.releaseTrack ((unsigned) track);
+}
+
+bool Processor::notePageShowing() const
+{
+    return editState->notePageShown;
+}
