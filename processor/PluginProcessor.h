@@ -1070,7 +1070,6 @@ public:
     std::uint16_t trackMachineId (int track) const;
     void syncEvolutionDna (int track);
     void writeThrough (int track, int step);
-    void releaseEverywhere (int track);
     bool notePageShowing() const;
     // ---- end of sequence editing ----
 

@@ -14,12 +14,6 @@ std::uint16_t Processor::trackMachineId (int track) const
 void Processor::syncEvolutionDna (int) {}
 void Processor::writeThrough (int, int) {}
 
-void Processor::releaseEverywhere (int track)
-{
-    if (graph != nullptr && track >= 0 && track < 8)
-        graph->shell.releaseTrack ((unsigned) track);
-}
-
 bool Processor::notePageShowing() const
 {
     return editState->notePageShown;
