@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/PatternWorker.h"
+#include "processor/ProcessorGraph.h"
 #include "processor/ProcessorWorkerStates.h"
 
 #include <cstdlib>
@@ -93,6 +94,23 @@ void Processor::requestLanes()
 
 void Processor::patternWorkerPass()
 {
+    // The live graph's evolution pass: the graph is read under the lock, the
+    // pass runs without it and touches only the shell's job. Graphs are freed
+    // only below, on this thread, so the graph outlives the pass.
+    Graph* live = nullptr;
+    {
+        const juce::ScopedLock lock (stateLock);
+        live = graph;
+    }
+    if (live != nullptr)
+        live->shell.serviceEvolution();
+    // The gesture plan is rebuilt only when its input changed; gathering the
+    // input reads the tracks, so it holds the graph lock.
+    {
+        const juce::ScopedLock lock (stateLock);
+        if (graph != nullptr)
+            graph->shell.serviceGesture (nullptr);
+    }
     // Building slots, pastes and history join here as their owners arrive.
     freeRetiredGraphs();
 }
