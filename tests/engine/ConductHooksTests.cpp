@@ -208,10 +208,17 @@ TEST (TrackConduct, SeedChangeRestartsTheEngineAndMutedPassesClear)
     };
     EXPECT_EQ (replay (77), replay (77)) << "the same seed replays";
 
-    // A new seed resets the engine to it.
+    // A new seed restarts the engine: the pass plays as on a fresh track.
     t.conductPass (8, 0.5f, 91, nullptr, 0, nullptr);
     EXPECT_EQ (t.conductSeed, 91u);
-    EXPECT_EQ (t.conduct.seed, 91u);
+    Rig fresh;
+    groove (*fresh.shell);
+    engine::Track& f = fresh.shell->tracks[0];
+    f.conductDepth = 1.0f;
+    f.conductPass (8, 0.5f, 91, nullptr, 0, nullptr);
+    EXPECT_EQ (t.conductMask, f.conductMask);
+    EXPECT_EQ (t.conduct.output.touched, f.conduct.output.touched);
+    EXPECT_EQ (t.conduct.output.steps, f.conduct.output.steps);
 
     t.conductMask = 0xFF;
     t.conductHeld = 1;

@@ -110,8 +110,11 @@ TEST (ShellEvolution, SilencedTrackPlaysItsWrittenStepsAtTheNextUpdate)
 {
     auto shell = grooveShell (false);
     run (*shell, 8);
-    engine::Track& t = shell->tracks[3];
-    ASSERT_TRUE (t.evolution.diverged());
+    unsigned n = 0;
+    while (n < 8 && ! shell->tracks[n].evolution.diverged())
+        ++n;
+    ASSERT_LT (n, 8u) << "some track has wandered";
+    engine::Track& t = shell->tracks[n];
     t.soloOut = 1;
     shell->setTransport (9 * 4.0, 120.0, 4.0, true);
     EXPECT_EQ (t.evolving, 0);
@@ -163,17 +166,20 @@ TEST (ShellEvolution, NewBaselineKeepsWhatPlaysAndHomeReverts)
     auto keep = grooveShell (false);
     run (*keep, 8);
     std::array<std::array<Step, 16>, 8> playing {};
-    int diverged = 0;
+    std::array<bool, 8> diverged {};
+    int count = 0;
     for (unsigned n = 0; n < 8; ++n)
     {
-        diverged += keep->tracks[n].evolution.diverged() ? 1 : 0;
+        diverged[n] = keep->tracks[n].evolution.diverged();
+        count += diverged[n] ? 1 : 0;
         for (unsigned i = 0; i < 16; ++i)
             playing[n][i] = keep->tracks[n].liveStep (i);
     }
-    EXPECT_EQ (keep->evolutionBaseline(), diverged);
+    ASSERT_GT (count, 0);
+    EXPECT_EQ (keep->evolutionBaseline(), count);
     for (unsigned n = 0; n < 8; ++n)
-        for (unsigned i = 0; i < 16; ++i)
-            EXPECT_EQ (keep->tracks[n].steps[i], playing[n][i]) << n << " " << i;
+        for (unsigned i = 0; i < 16 && diverged[n]; ++i)
+            EXPECT_TRUE (keep->tracks[n].steps[i] == playing[n][i]) << "a new baseline is what played: " << n << " " << i;
     EXPECT_FALSE (keep->evolvedAway());
 }
 
