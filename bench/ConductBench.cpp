@@ -1,10 +1,12 @@
 // Conducting on the audio thread: the bar line at which all eight tracks start
 // a pass (the director plans the bar, every track runs its conduct pass),
 // against one 256-frame block at 48 kHz. Also the gesture service on the
-// pattern worker when its input did not change (hash only), against the same
-// block for scale.
+// pattern worker when its input did not change (gathering and hashing), and
+// the part of it that holds the graph lock (copying the tracks' input),
+// against the same block because the audio thread may wait for that lock.
 
 #include "BenchSupport.h"
+#include "engine/Gesture.h"
 #include "engine/Shell.h"
 
 #include <benchmark/benchmark.h>
@@ -63,6 +65,19 @@ void BM_GestureServiceUnchanged (benchmark::State& state)
     kavrobench::reportDeadline (state, kBlock, kRate);
 }
 BENCHMARK (BM_GestureServiceUnchanged)->Unit (benchmark::kMicrosecond);
+
+void BM_GestureInputUnderLock (benchmark::State& state)
+{
+    auto shell = conductedShell();
+    auto input = std::make_unique<engine::gesture::Input>();
+    for (auto _ : state)
+    {
+        shell->fillGestureInput (*input);
+        benchmark::DoNotOptimize (input->tracks[7].steps[15].trig);
+    }
+    kavrobench::reportDeadline (state, kBlock, kRate);
+}
+BENCHMARK (BM_GestureInputUnderLock)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

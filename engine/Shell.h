@@ -179,9 +179,14 @@ public:
     // ---- Gesture input (ShellGesture.cpp), off the audio thread; reads the
     // tracks, so the caller holds the lock that guards them.
     std::unique_ptr<gesture::Input> gestureInput() const;
+    void fillGestureInput (gesture::Input& out) const noexcept;
     // Rebuilds and publishes the gesture plan when its input changed; answers
     // whether a gesture layer is engaged.
     bool serviceGesture (const gesture::Key* key);
+    // The service's second half, on an input gathered before: takes the key
+    // (or estimates one), hashes input and layers, and publishes a new plan
+    // only when the hash changed. Reads no track, so it needs no lock.
+    void serviceGestureInput (gesture::Input& input, const gesture::Key* key);
 
     // Renders all tracks and sums them into left and right (unit gain).
     void process (float* left, float* right, unsigned n);

@@ -18,30 +18,41 @@ std::uint64_t combine (std::uint64_t h, std::uint64_t v) noexcept
 std::unique_ptr<gesture::Input> Shell::gestureInput() const
 {
     auto input = std::make_unique<gesture::Input>();
-    for (unsigned k = 0; k < kTracks; ++k)
-        tracks[k].gestureInput (input->tracks[k]);
+    fillGestureInput (*input);
     return input;
+}
+
+void Shell::fillGestureInput (gesture::Input& out) const noexcept
+{
+    for (unsigned k = 0; k < kTracks; ++k)
+        tracks[k].gestureInput (out.tracks[k]);
 }
 
 bool Shell::serviceGesture (const gesture::Key* key)
 {
     gesture::Host& host = sequencer.gestures;
-    const std::uint64_t time = host.layerTime;
     if (! host.engaged())
     {
-        if (time != host.publishedTime)
-            host.republishLayers (time);
+        if (host.layerTime != host.publishedTime)
+            host.republishLayers (host.layerTime);
         return false;
     }
-
     std::unique_ptr<gesture::Input> input = gestureInput();
-    input->key = key != nullptr ? *key : gesture::harmony::estimateKey (*input);
+    serviceGestureInput (*input, key);
+    return true;
+}
+
+void Shell::serviceGestureInput (gesture::Input& input, const gesture::Key* key)
+{
+    gesture::Host& host = sequencer.gestures;
+    const std::uint64_t time = host.layerTime;
+    input.key = key != nullptr ? *key : gesture::harmony::estimateKey (input);
 
     gesture::Masks masks {};
     const gesture::Layers layers = host.effective (masks);
     const std::shared_ptr<const gesture::SavedLanes> saved = host.savedShared();
 
-    std::uint64_t h = gesture::hashInput (*input);
+    std::uint64_t h = gesture::hashInput (input);
     for (unsigned j = 0; j < 4; ++j)
     {
         const gesture::Layer& l = layers[j];
@@ -61,14 +72,12 @@ bool Shell::serviceGesture (const gesture::Key* key)
         }
     }
 
-    const std::shared_ptr<const gesture::Plan> current = host.plan();
-    if (current != nullptr && host.planHash == h)
+    if (host.plan() != nullptr && host.planHash == h)
     {
         if (time != host.publishedTime)
             host.republishLayers (time);
-        return true;
+        return;
     }
-    host.publish (gesture::buildPlan (*input, layers, masks, saved), h, time);
-    return true;
+    host.publish (gesture::buildPlan (input, layers, masks, saved), h, time);
 }
 } // namespace engine

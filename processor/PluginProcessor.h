@@ -27,6 +27,10 @@ namespace engine
 {
 class RenderPool;
 struct ConductPreview;
+namespace gesture
+{
+struct Input;
+}
 enum class RoleHint : std::uint8_t;
 namespace midiout
 {
@@ -205,6 +209,8 @@ public:
     std::uint32_t evolutionSum = 0;
     struct EvolveSnapshot;
     std::shared_ptr<EvolveSnapshot> evolveSnapshot;
+    // The pattern worker's gesture input, reused from pass to pass.
+    std::shared_ptr<engine::gesture::Input> gestureInput;
 
     // ---- Preparing to play -------------------------------------------------
     // Sizes and lays out the block buffers; 0 is taken as 1.

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "engine/Gesture.h"
 #include "processor/PatternWorker.h"
 #include "processor/ProcessorGraph.h"
 #include "processor/ProcessorWorkerStates.h"
@@ -104,13 +105,27 @@ void Processor::patternWorkerPass()
     }
     if (live != nullptr)
         live->shell.serviceEvolution();
-    // The gesture plan is rebuilt only when its input changed; gathering the
-    // input reads the tracks, so it holds the graph lock.
+    // The gesture plan is rebuilt only when its input changed. Only copying
+    // the tracks' part of the input holds the graph lock; hashing and
+    // planning run without it (the graph stays: it is freed only below).
+    if (gestureInput == nullptr)
+        gestureInput = std::make_unique<engine::gesture::Input>();
+    bool gathered = false;
     {
         const juce::ScopedLock lock (stateLock);
-        if (graph != nullptr)
-            graph->shell.serviceGesture (nullptr);
+        live = graph;
+        if (live != nullptr && live->shell.sequencer.gestures.engaged())
+        {
+            live->shell.fillGestureInput (*gestureInput);
+            gathered = true;
+        }
+        else if (live != nullptr)
+        {
+            live->shell.serviceGesture (nullptr); // republishes a new layer time only
+        }
     }
+    if (gathered)
+        live->shell.serviceGestureInput (*gestureInput, nullptr);
     // Building slots, pastes and history join here as their owners arrive.
     freeRetiredGraphs();
 }
