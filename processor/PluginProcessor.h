@@ -30,6 +30,11 @@ class PatternWorker;
 namespace engine
 {
 class RenderPool;
+struct ConductPreview;
+namespace gesture
+{
+struct Input;
+}
 enum class RoleHint : std::uint8_t;
 namespace midiout
 {
@@ -213,6 +218,24 @@ public:
     std::unique_ptr<LaneState> laneState;
     std::unique_ptr<PatternWorker> patternWorker, previewWorker, lanesWorker;
 
+    // ---- Evolution commands and services (ProcessorEvolution.cpp) ---------
+    // Each takes the graph lock; the message thread calls them.
+    void evolveNow();
+    void evolveHome();
+    int evolveBaseline();
+    bool evolvedAway();
+    float evolveDistance();
+    // Tracks (bit t) for which conduct motion asks one evolve-now pass each.
+    void askConductEvolve (std::uint32_t mask) noexcept;
+    void serviceConductMotion();
+    void serviceEvolveHistory();
+    std::atomic<std::uint32_t> conductEvolveMask { 0 };
+    std::uint32_t evolutionSum = 0;
+    struct EvolveSnapshot;
+    std::shared_ptr<EvolveSnapshot> evolveSnapshot;
+    // The pattern worker's gesture input, reused from pass to pass.
+    std::shared_ptr<engine::gesture::Input> gestureInput;
+
     // ---- Preparing to play -------------------------------------------------
     // Sizes and lays out the block buffers; 0 is taken as 1.
     void allocateBuffers (unsigned frames);
@@ -355,6 +378,33 @@ public:
     void prepareGraph (Graph& g, unsigned frames);
     // The shell's trig callbacks, with the graph as context.
     void installShellHooks (Graph& g) noexcept;
+
+    // ---- Conduct steering (ProcessorConduct.cpp) --------------------------
+    // What conduct mode sets (message thread, atomics) and the audio thread
+    // hands to the live graph's director before every render.
+    struct ConductSteering
+    {
+        std::atomic<bool> v3Page { false };     // the conduct page is the V3 page
+        std::atomic<bool> selfSteer { false };  // conduct steers on its own
+        std::atomic<bool> parked { false };
+        std::array<std::atomic<float>, 8> dirX {}, dirY {}; // each track's two direction axes
+        std::array<std::atomic<float>, 8> more {}, less {}; // calibrated pad pressures, 0 when not pressed
+        std::atomic<int> moves { 1 };
+        std::atomic<int> landing { 8 };
+        std::atomic<int> lead { -1 };
+        std::atomic<std::uint32_t> held { 0 };
+        std::atomic<std::uint32_t> cancelPending { 0 }; // clears the pending move
+        std::atomic<std::uint32_t> cancelAll { 0 };     // also the active move
+        std::atomic<std::int32_t> queuedMove { 0 };     // move + 16 x now + 1; 0 none
+    };
+    ConductSteering conductSteering;
+    void steerConduct (Graph& g) noexcept;
+    void setConductQ (int q);
+    void conductMove (int move, bool now);
+    void setConductMotion (unsigned track, float motion);
+    // The live graph's conduct preview and input hash, made under the graph lock.
+    bool previewConduct (engine::ConductPreview& out);
+    std::uint64_t conductInputs();
     static void onShellTrig (void* context, unsigned track, unsigned offset, std::uint8_t note, float velocity,
                              const std::array<std::uint8_t, 8>& values, unsigned step, float lockDepth);
     static void beforeShellTrig (void* context, unsigned track, unsigned step);
