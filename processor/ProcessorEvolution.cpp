@@ -150,3 +150,17 @@ void Processor::serviceEvolveHistory()
     if (report && changed > 0)
         flashPushMessageFor ("EVOLVED " + plural (changed, " STEP", " STEPS"), 3.0);
 }
+
+// An edited track's evolution pattern follows its steps.
+void Processor::syncEvolutionDna (int track)
+{
+    if (graph != nullptr && track >= 0 && track < 8)
+        graph->shell.tracks[static_cast<std::size_t> (track)].syncEvolutionDna();
+}
+
+// An edit of a step while the track evolves reaches the baseline as well.
+void Processor::writeThrough (int track, int step)
+{
+    if (graph != nullptr && track >= 0 && track < 8 && step >= 0 && step < 16)
+        graph->shell.tracks[static_cast<std::size_t> (track)].writeThrough (static_cast<unsigned> (step));
+}

@@ -10,10 +10,6 @@ std::uint16_t Processor::trackMachineId (int track) const
     return graph->shell.tracks[(std::size_t) track].machineKind;
 }
 
-// The evolution pattern follows the edited steps once the evolution hooks land.
-void Processor::syncEvolutionDna (int) {}
-void Processor::writeThrough (int, int) {}
-
 bool Processor::notePageShowing() const
 {
     return editState->notePageShown;
