@@ -697,3 +697,129 @@ void Bank::letGo (std::uint32_t handle) noexcept
 }
 } // namespace curve
 } // namespace engine::movement
+
+// ---- editing access -----------------------------------------------------------
+
+namespace engine::movement
+{
+Movement inactive (std::uint8_t kind) noexcept
+{
+    Movement m;
+    m.kind = kind;
+    return m;
+}
+
+std::uint32_t metaSeed (std::uint32_t entry, Target target, std::uint8_t kind) noexcept
+{
+    const std::uint32_t n = (kind == envelopeKind ? 1u : 0u) + (target == Target::speed ? 2u : 0u) + 1u;
+    return entry ^ (n * 0x51ED27u);
+}
+
+Movement Store::get (unsigned owner, unsigned row, unsigned slot, std::uint8_t kind) const noexcept
+{
+    if (! inRange (owner, row, slot))
+        return inactive (kind);
+    const Both b = both (owner, row, slot);
+    Movement m = kind == curveKind ? b.curve : (kind == envelopeKind ? b.envelope : b.lfo);
+    // An inactive word is no movement: it reads as the default record.
+    if (m.active == 0)
+        m = inactive (kind);
+    m.kind = kind;
+    m.seed = entrySeed (owner, row, slot);
+    m.metaRow = (std::uint16_t) row;
+    m.metaSlot = (std::uint8_t) slot;
+    return m;
+}
+
+void Store::set (unsigned owner, unsigned row, unsigned slot, const Movement& m)
+{
+    if (! inRange (owner, row, slot))
+        return;
+    if (m.kind == curveKind)
+    {
+        setCurve (owner, row, slot, m);
+        return;
+    }
+    Movement w = m;
+    if (w.kind == envelopeKind)
+    {
+        w.fast = 0;
+        setEnvelope (owner, row, slot, w);
+    }
+    else
+        setLfo (owner, row, slot, w);
+}
+
+Movement Store::meta (unsigned owner, unsigned row, unsigned slot, Target target, std::uint8_t kind) const noexcept
+{
+    if (! inRange (owner, row, slot) || kind == curveKind)
+        return inactive (kind);
+    const unsigned i = (target == Target::speed ? kEntries : 0u) + at (owner, row, slot);
+    Movement m = unpack (kind == envelopeKind ? metaEnvelopes[i] : metaLfos[i]);
+    if (m.active == 0)
+        m = inactive (kind);
+    m.kind = kind;
+    m.fast = 0;
+    m.seed = metaSeed (entrySeed (owner, row, slot), target, kind);
+    m.metaRow = (std::uint16_t) row;
+    m.metaSlot = (std::uint8_t) slot;
+    return m;
+}
+
+void Store::setMeta (unsigned owner, unsigned row, unsigned slot, Target target, const Movement& m)
+{
+    if (! inRange (owner, row, slot) || m.kind == curveKind)
+        return;
+    Movement w = m;
+    w.fast = 0;
+    const unsigned i = (target == Target::speed ? kEntries : 0u) + at (owner, row, slot);
+    (w.kind == envelopeKind ? metaEnvelopes[i] : metaLfos[i]) = pack (w);
+    recountMeta();
+}
+
+void Store::detachMeta (unsigned owner, unsigned row, unsigned slot, Target target, std::uint8_t kind)
+{
+    setMeta (owner, row, slot, target, inactive (kind));
+}
+
+void Store::clearMeta (unsigned owner, unsigned row, unsigned slot)
+{
+    if (! inRange (owner, row, slot))
+        return;
+    const unsigned i = at (owner, row, slot);
+    for (const unsigned area : { 0u, kEntries })
+    {
+        metaLfos[area + i] = pack (inactive (lfoKind));
+        metaEnvelopes[area + i] = pack (inactive (envelopeKind));
+    }
+    recountMeta();
+}
+
+void Store::detachAt (unsigned owner, unsigned row, unsigned slot, std::uint8_t kind)
+{
+    if (! inRange (owner, row, slot))
+        return;
+    if (kind == curveKind)
+    {
+        setCurve (owner, row, slot, inactive (curveKind));
+        return;
+    }
+    set (owner, row, slot, inactive (kind));
+    if (kind != lfoKind || metaCount == 0)
+        return;
+    const unsigned i = at (owner, row, slot);
+    bool any = false;
+    for (const unsigned area : { 0u, kEntries })
+        any = any || (metaLfos[area + i] & 1u) != 0 || (metaEnvelopes[area + i] & 1u) != 0;
+    if (any)
+        clearMeta (owner, row, slot);
+}
+
+void Store::recountMeta() noexcept
+{
+    std::uint32_t meta = 0;
+    for (unsigned i = 0; i < 2 * kEntries; ++i)
+        meta += (std::uint32_t) ((metaLfos[i] & 1u) + (metaEnvelopes[i] & 1u));
+    metaCount = meta;
+}
+} // namespace engine::movement

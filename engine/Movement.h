@@ -79,6 +79,20 @@ struct Spec
     float range = 1.0f;
 };
 
+// The kinds of movement a knob carries.
+enum Kind : std::uint8_t
+{
+    lfoKind = 0,
+    envelopeKind = 1,
+    curveKind = 2
+};
+
+// The inactive record of a kind.
+Movement inactive (std::uint8_t kind) noexcept;
+
+// The hashed seed of a meta movement of an entry.
+std::uint32_t metaSeed (std::uint32_t entry, Target target, std::uint8_t kind) noexcept;
+
 // Switches an LFO into the fast (audio-rate) form with the same period: a
 // slow length of 2 to 32 bars becomes the tempo division of that many bars.
 // Envelopes and LFOs already fast are left alone.
@@ -161,6 +175,19 @@ public:
     void setMetaEnvelope (Target target, unsigned owner, unsigned row, unsigned slot, const Movement& m);
     void clear();
     void recount() noexcept;
+
+    // Editing access by kind (0 LFO, 1 envelope, 2 curve). Reads out of range
+    // give the inactive record of the kind; writes out of range do nothing.
+    // Envelopes and meta movements never keep the fast flag.
+    Movement get (unsigned owner, unsigned row, unsigned slot, std::uint8_t kind) const noexcept;
+    void set (unsigned owner, unsigned row, unsigned slot, const Movement& m);
+    Movement meta (unsigned owner, unsigned row, unsigned slot, Target target, std::uint8_t kind) const noexcept;
+    void setMeta (unsigned owner, unsigned row, unsigned slot, Target target, const Movement& m);
+    void detachMeta (unsigned owner, unsigned row, unsigned slot, Target target, std::uint8_t kind);
+    // Removes one movement; removing an LFO also removes the entry's meta movements.
+    void detachAt (unsigned owner, unsigned row, unsigned slot, std::uint8_t kind);
+    void clearMeta (unsigned owner, unsigned row, unsigned slot);
+    void recountMeta() noexcept;
 
     // The machine kind each track holds, as its setMachine records it.
     void setMachineKind (unsigned track, std::uint16_t kind) noexcept;

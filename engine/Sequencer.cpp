@@ -550,7 +550,6 @@ void Sequencer::scheduleStep (std::uint64_t tick, double time, const std::vector
         busy.host = &gestures;
         snapshot = gestures.snapshot();
     }
-    (void) snapshot; // the tracks' gesture passes read it at their pass starts
 
     // The pattern iteration and its chance hold.
     const std::uint64_t I = iterationAt (time);
@@ -588,6 +587,24 @@ void Sequencer::scheduleStep (std::uint64_t tick, double time, const std::vector
         f.loopLength = pattern::loopLength (tr->loop());
         f.step = tr->stepAt (f.counter);
         f.iteration = f.counter / f.loopLength;
+    }
+
+    // Pass starts: the gesture layers or the conductor rewrite the track's
+    // steps for the pass before any of its steps is read.
+    if (all)
+    {
+        std::array<std::uint8_t, kTracks> passStarts {};
+        for (unsigned t = 0; t < count; ++t)
+        {
+            const Fire& f = fire[t];
+            if (! f.fires)
+                continue;
+            const pattern::Loop l = f.track->loop();
+            const unsigned b = (l.start + l.phase) % kPatternSteps;
+            const unsigned lc = f.loopLength;
+            passStarts[t] = (f.counter % lc + lc - b % lc) % lc == 0 ? 1 : 0;
+        }
+        conductTick (tick, tracks, snapshot, passStarts);
     }
 
     // The groove field and energy of this bar.

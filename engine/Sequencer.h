@@ -30,15 +30,32 @@
 #include "engine/Relations.h"
 #include "engine/Step.h"
 #include "engine/GestureHost.h"
+#include "engine/conduct/Director.h"
+#include "engine/conduct/Engine.h"
 #include "engine/machines/ensemble/Groove.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 namespace engine
 {
 class Track;
+
+// What conducting will write into each track at the start of the next phrase
+// (the sequencer's preview; also named Sequencer::ConductPreview).
+struct ConductPreview
+{
+    bool ready = false;
+    std::uint64_t phrase = 0;
+    conductpattern::Plan plan {};
+    std::array<conductpattern::Output, 8> outputs {};
+    std::array<bool, 8> has {};
+    std::array<std::uint64_t, 8> tick {};
+    std::array<std::uint16_t, 8> motifId {};
+    std::uint64_t inputs = 0;
+};
 
 class Sequencer
 {
@@ -274,6 +291,70 @@ public:
     CycleComing cycleComing (Track& track, std::uint32_t t, std::uint32_t step) const noexcept;
     Forecast forecast (const std::vector<Track*>& tracks, std::uint32_t track) const noexcept;
     XposePlan xposePlan (std::uint32_t track, std::uint32_t frames) const noexcept;
+
+    // ======== conduct hooks (SequencerConduct.cpp)
+
+    // The conduct status as published for other threads.
+    struct ConductStatus
+    {
+        conductpattern::Move pending = conductpattern::Move::None;
+        conductpattern::Move active = conductpattern::Move::None;
+        conductpattern::Move landed = conductpattern::Move::None;
+        bool automatic = false;
+        std::int64_t landingBar = 0;
+        std::int64_t moveStart = 0;
+        std::int64_t moveEnd = 0;
+        std::int64_t landedAt = -1;
+        double askedAt = 0.0;
+        float arc = 0.0f;
+        float intensity = 1.0f;
+        std::int8_t lead = -1;
+        bool peak = false;
+        std::uint8_t round = 0;
+        std::uint8_t rounds = 0;
+        std::uint32_t cycle = 0;
+        conductpattern::MovePhase phase = conductpattern::MovePhase::None;
+        std::array<conductpattern::MoveTag, kTracks> tags {};
+    };
+
+    using ConductPreview = engine::ConductPreview;
+
+    // The taking-part tracks (mask) and the strongest of their conduct depths.
+    void v2Depth (const std::vector<Track*>& tracks, std::uint64_t bar, float& depth, std::uint16_t& mask) const noexcept;
+    std::array<conductpattern::DirectorTrack, 16> directorTracks (const std::vector<Track*>& tracks,
+                                                                  std::uint64_t bar) const noexcept;
+    void askConductMove (conductpattern::Move m, bool now) noexcept;
+    void publishConduct() noexcept;
+    ConductStatus conductPublished() const noexcept;
+    // A hash of everything that changes what conducting does. Reads the live
+    // tracks: the caller holds the lock that guards them.
+    std::uint64_t conductInputs (const std::vector<Track*>& tracks) const noexcept;
+    // Works on copies of the conductor, the director and the tracks' engines;
+    // reads the live tracks, so the caller holds the lock that guards them.
+    bool previewConduct (const std::vector<Track*>& tracks, ConductPreview& out) const noexcept;
+
+    // The seed of the conductor and director for the pattern (bit 0 clear) and
+    // the seed of one track's conduct engine.
+    std::uint32_t conductBaseSeed() const noexcept;
+    std::uint32_t trackConductSeed (unsigned track) const noexcept;
+    // Whether the director has anything to do this bar.
+    static bool directorBusy (const conductpattern::Director& d) noexcept;
+    // Plans a bar with the given conductor and director (reset to the pattern's
+    // seeds when they changed); answers the plan.
+    const conductpattern::Plan& planConductBar (conductpattern::Conductor& c, conductpattern::Director& d,
+                                                std::uint32_t& applied, const std::vector<Track*>& tracks,
+                                                std::uint64_t bar) const noexcept;
+    // The conduct and gesture passes of the tracks that start a pass on this tick.
+    void conductTick (std::uint64_t tick, const std::vector<Track*>& tracks, const gesture::Snapshot* snapshot,
+                      const std::array<std::uint8_t, kTracks>& passStarts) noexcept;
+
+    conductpattern::Conductor conductor {};
+    conductpattern::Director director {};
+    std::uint32_t conductSeedApplied = 0;
+    std::int64_t conductPlannedBar = -1;
+    const conductpattern::Plan* conductPlan = nullptr; // the plan of the current tick, or none
+    std::atomic<std::uint32_t> statusCount { 0 };
+    ConductStatus status {};
 
     // ======== members
 

@@ -88,7 +88,6 @@ Shell::Shell()
 {
     for (auto& e : events)
         e.reserve (kEventsReserved);
-    evolutionJob = std::make_unique<EvolutionJob>();
     trackList.reserve (kTracks);
     for (unsigned k = 0; k < kTracks; ++k)
     {
@@ -140,11 +139,6 @@ void Shell::setTransport (double position, double tempo, double barLength, bool 
         t.setTransport (position, tempo, barLength, playing);
     if (mirror != nullptr)
         mirror->mirrorTransport (position, tempo, barLength, playing);
-}
-
-void Shell::updateEvolution (std::uint64_t, float, bool) noexcept
-{
-    // No evolution pass is scheduled: every track plays its written steps.
 }
 
 // --- blocks

@@ -32,6 +32,7 @@
 #include "engine/Sequencer.h"
 #include "engine/Track.h"
 #include "engine/TrigBoard.h"
+#include "engine/evolution/Driver.h"
 
 #include <array>
 #include <atomic>
@@ -41,7 +42,14 @@
 
 namespace engine
 {
-class Shell
+namespace gesture
+{
+struct Input;
+struct Key;
+}
+
+// The evolution driver's members (job, settings, counters) are the shell's own.
+class Shell : public evolution::Driver
 {
 public:
     static constexpr unsigned kTracks = 8;
@@ -128,13 +136,6 @@ public:
         float weights[2][kTracks][kTracks] {};
     };
 
-    // The evolution pass's record, owned by the shell.
-    struct EvolutionJob
-    {
-        std::uint64_t nextBar = 0;
-        std::uint8_t writeIntoSteps = 0;
-    };
-
     // A render-pool run over the tracks.
     struct RenderJob
     {
@@ -167,7 +168,25 @@ public:
 
     // Position and bar length in quarter notes, tempo in BPM.
     void setTransport (double position, double tempo, double barLength, bool playing) noexcept;
+    // ---- Evolution (ShellEvolution.cpp): the driver over this shell's tracks.
+    // The processor calls the queries and commands under its graph lock.
     void updateEvolution (std::uint64_t bar, float tempo, bool rolling) noexcept;
+    float evolutionDistance() const noexcept;
+    bool evolvedAway() const noexcept;
+    int evolutionBaseline() noexcept;
+    void evolutionHome() noexcept;
+
+    // ---- Gesture input (ShellGesture.cpp), off the audio thread; reads the
+    // tracks, so the caller holds the lock that guards them.
+    std::unique_ptr<gesture::Input> gestureInput() const;
+    void fillGestureInput (gesture::Input& out) const noexcept;
+    // Rebuilds and publishes the gesture plan when its input changed; answers
+    // whether a gesture layer is engaged.
+    bool serviceGesture (const gesture::Key* key);
+    // The service's second half, on an input gathered before: takes the key
+    // (or estimates one), hashes input and layers, and publishes a new plan
+    // only when the hash changed. Reads no track, so it needs no lock.
+    void serviceGestureInput (gesture::Input& input, const gesture::Key* key);
 
     // Renders all tracks and sums them into left and right (unit gain).
     void process (float* left, float* right, unsigned n);
@@ -239,19 +258,6 @@ public:
     RenderPool* sharedPool = nullptr;
     std::array<std::int64_t, kTracks> renderNanos {};
     float sampleRate = 44100.0f;
-
-    // Evolution.
-    std::uint64_t lastBar = 0;
-    std::uint8_t lastBarValid = 0;
-    std::uint64_t barsToEpoch = 0;
-    std::atomic<std::uint32_t> outcomesTaken { 0 };
-    std::uint8_t evolveOnWorker = 0;
-    std::uint8_t evolutionRunning = 1;
-    std::uint8_t nowRequested = 0;
-    std::atomic<std::uint32_t> nowMask { 0 };
-    std::atomic<std::uint32_t> nowOutcomes { 0 };
-    std::unique_ptr<EvolutionJob> evolutionJob;
-    std::atomic<std::uint32_t> jobState { 0 }; // 0 idle, 1 queued, 2 running, 3 done
 
     prepared::Store prepared;
     movement::Store movements;

@@ -102,6 +102,27 @@ Step played (const Step& step, int pass)
         out.velocity = std::min<std::uint8_t> (p.velocity, 127);
     if ((p.flags & kOwnChord) != 0)
         out.chord = p.chord;
+    if ((p.flags & Field::length) != 0)
+        out.len = p.length < 0 ? 0xFF : (std::uint8_t) p.length;
+    if ((p.flags & Field::accent) != 0)
+        out.accent = p.accent;
+    if ((p.flags & Field::slide) != 0)
+        out.slide = p.slide;
+    if ((p.flags & Field::ratchet) != 0)
+        out.ratchet = p.ratchet;
+    if ((p.flags & Field::ratchetSpan) != 0)
+        out.rspan = p.rspan;
+    if ((p.flags & Field::ratchetSpace) != 0)
+        out.rspace = p.rspace;
+    if ((p.flags & Field::ratchetFall) != 0)
+        out.rfall = p.rfall;
+    if ((p.flags & Field::ratchetCurve) != 0)
+        out.rcurve = p.rcurve;
+    if ((p.flags & Field::ratchetTail) != 0)
+    {
+        out.rtail = { p.rtail[0], p.rtail[1], p.rtail[2], p.rtail[3] };
+        out.rfrom = p.rfrom;
+    }
     for (unsigned i = 0; i < kLocks; ++i)
         if (p.locks[i] >= 0)
             out.locks[i] = p.locks[i];

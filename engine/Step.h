@@ -67,6 +67,12 @@ struct Step
     // top bit is set; an index above 20 counts as 6.
     unsigned lengthIndex (std::uint8_t trackDefault) const noexcept;
 
+    // Toggles the note rel (in the pitch's semitones) in the chord: the pitch
+    // itself changes nothing, an interval already held is cleared, a new one
+    // takes the first empty slot. False when the interval lies outside
+    // -127..127 or no slot is free: a step holds at most four notes.
+    bool toggleChordNote (int rel) noexcept;
+
     // The arpeggiator switch, with the track's own "arp" setting for -1.
     bool arpOn (std::uint8_t trackSetting) const noexcept { return arp < 0 ? trackSetting != 0 : arp != 0; }
 };

@@ -21,10 +21,14 @@
 #include "engine/Energy.h"
 #include "engine/Machine.h"
 #include "engine/MachineFactory.h"
+#include "engine/FastRate.h"
 #include "engine/Movement.h"
 #include "engine/Step.h"
 #include "engine/TrigBoard.h"
 #include "engine/dsp/FastLfo.h"
+#include "engine/evolution/Pattern.h"
+#include "engine/conduct/Director.h"
+#include "engine/conduct/Engine.h"
 
 #include <array>
 #include <bitset>
@@ -48,6 +52,11 @@ class Asset;
 namespace sample
 {
 class SamplePool;
+}
+namespace gesture
+{
+struct TrackInput;
+struct Snapshot;
 }
 
 constexpr unsigned kSlots = 8;        // machine instances a track holds at most
@@ -78,16 +87,6 @@ namespace sound
 extern const float g_span[4];
 } // namespace sound
 
-namespace fastrate
-{
-// The simple ratios of the audio-rate LFO's note-ratio form, 1/16 to 8/3.
-struct Ratio
-{
-    const char* name;
-    float ratio;
-};
-extern const Ratio g_simple[9];
-} // namespace fastrate
 
 namespace arp
 {
@@ -278,8 +277,16 @@ public:
     // The step that is played in place of step s (morph, conductor, gesture
     // copies over the live step); a gesture inversion is written to gestureSteps.
     const Step& playedStep (unsigned s) noexcept;
-    // The live step s (the pattern as edited).
-    Step& liveStep (unsigned s) noexcept { return steps[s % kPatternSteps]; }
+    // The live step s: the evolution pattern's live step while the track
+    // evolves, else the step as written.
+    Step& liveStep (unsigned s) noexcept
+    {
+        return evolving != 0 ? evolution.live[s % kPatternSteps] : steps[s % kPatternSteps];
+    }
+    const Step& liveStep (unsigned s) const noexcept
+    {
+        return evolving != 0 ? evolution.live[s % kPatternSteps] : steps[s % kPatternSteps];
+    }
 
     // --- parameters, locks and effective values (TrackParams)
 
@@ -443,6 +450,10 @@ public:
 
     prepared::Store* preparedStore = nullptr;
     std::uint32_t heldKeys = 0;
+    // ---- Keys held through MIDI input on this track: at most 16, most recent last
+    static constexpr unsigned kKeyList = 16;
+    std::array<std::int16_t, kKeyList> keyList {};
+    std::uint32_t keyCount = 0;
     movement::Store* movements = nullptr;
     std::uint32_t index = 0;
     double position = 0.0;
@@ -540,6 +551,46 @@ public:
     std::uint32_t slotVoiceLockMask = 0;
 
     Step steps[kPatternSteps] {};
+
+    // ---- Evolution: the evolving copy of the pattern, kept in step with edits.
+    engine::evolution::Pattern evolution {};
+    std::uint8_t evolving = 0;                  // play the evolution pattern's live steps
+    Step evolutionMirror[kPatternSteps] {};     // `steps` as last written into the evolution pattern
+    std::uint8_t evolutionSynced = 0;           // evolutionMirror has been filled
+    // Writes every step that changed since the last sync into the evolution baseline.
+    void syncEvolutionDna() noexcept;
+    // Writes step s (0..15) into the evolution pattern so evolution keeps the edit.
+    void writeThrough (unsigned s) noexcept;
+    // Makes a diverged evolution the written pattern; answers whether it was.
+    bool bakeEvolution() noexcept;
+
+    // ---- Conducting and gesture passes (TrackConduct.cpp): once per pass of the
+    // loop the gesture layers or the conductor rewrite steps into conductSteps.
+    conductpattern::Engine conduct {};
+    float conductDepth = 0.0f;       // -1..1; the sign is the direction
+    float conductReach = 0.0f;       // added to a drive's amount unless the drive is absolute
+    float conductLastDepth = 0.0f;   // signed depth of the last conduct pass
+    std::int32_t conductChanges = 0; // steps whose hit the last pass changed
+    std::uint16_t conductKinds = 0;  // bit k: a rewrite of kind k was live after the last move pass
+    std::uint32_t conductSeed = 0;   // seed the engine was last reset with
+    std::uint8_t conductHeld = 0;    // passes leave conductSteps as they are
+    std::uint8_t gestureActive = 0;  // the last pass was a gesture pass
+    float conductLeans[kPatternSteps] {};
+    float motion = 0.0f;             // conduct mode's "motion" target, -1..1
+
+    conductpattern::Role conductRole() const noexcept;
+    void resetConduct() noexcept;
+    conductpattern::Line conductLine() const noexcept;
+    void conductPass (std::uint64_t pass, float energy, std::uint32_t seed, const conductpattern::Plan* plan,
+                      std::uint32_t track, const conductpattern::Drive* drive) noexcept;
+    // The conduct pass on an engine copy and its seed state; writes nothing into the track.
+    const conductpattern::Output* conductPreviewPass (conductpattern::Engine& engine, std::uint32_t& seedState,
+                                                      std::uint64_t pass, float energy, std::uint32_t seed,
+                                                      const conductpattern::Plan& plan, std::uint32_t track,
+                                                      const conductpattern::Drive* drive) const noexcept;
+    void gestureInput (gesture::TrackInput& out) const noexcept;
+    bool gesturePass (const gesture::Snapshot& snapshot, std::uint32_t track, std::uint64_t ticks) noexcept;
+    void releaseGesture() noexcept;
 
 private:
     void startTrigger (std::int16_t note) noexcept;

@@ -48,6 +48,7 @@ Processor::Processor() : juce::AudioProcessor (makeBuses())
     makeBlockParts();
     makeFirstGraph();
     makeParameters();
+    startTransport();
     startMidiOut();
     readMachineDefaults();
     bindHostParameters();
@@ -79,6 +80,7 @@ Processor::~Processor()
     aliveToken.reset();
     share::clearOpenHandler (this);
     share::clearWhenLaunched (this);
+    link.reset();
     unwatchProjectParameters();
     stopPatternWorkers();
     midiSender.reset();

@@ -3,9 +3,12 @@
 // The instrument's audio processor. Hosted by the stand-alone wrapper or a
 // plug-in wrapper; its methods are spread over topic files in this folder.
 
+#include "engine/Callback.h"
 #include "engine/ParallelDecision.h"
 #include "engine/PatternFade.h"
+#include "processor/LinkPlan.h"
 #include "processor/PerformanceHistory.h"
+#include "engine/Movement.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <memory>
 #include <optional>
@@ -26,6 +30,11 @@ class PatternWorker;
 namespace engine
 {
 class RenderPool;
+struct ConductPreview;
+namespace gesture
+{
+struct Input;
+}
 enum class RoleHint : std::uint8_t;
 namespace midiout
 {
@@ -81,6 +90,26 @@ struct Parameters;
 namespace engine
 {
 class Track;
+class Shell;
+struct Step;
+namespace gravity
+{
+struct State;
+}
+namespace evolution
+{
+struct GlobalState;
+}
+}
+class AbletonLink;
+namespace juce
+{
+class AudioDeviceManager;
+}
+namespace engine::condition
+{
+struct Condition;
+struct ChanceHold;
 }
 namespace qv::remote
 {
@@ -195,6 +224,24 @@ public:
     std::unique_ptr<LaneState> laneState;
     std::unique_ptr<PatternWorker> patternWorker, previewWorker, lanesWorker;
 
+    // ---- Evolution commands and services (ProcessorEvolution.cpp) ---------
+    // Each takes the graph lock; the message thread calls them.
+    void evolveNow();
+    void evolveHome();
+    int evolveBaseline();
+    bool evolvedAway();
+    float evolveDistance();
+    // Tracks (bit t) for which conduct motion asks one evolve-now pass each.
+    void askConductEvolve (std::uint32_t mask) noexcept;
+    void serviceConductMotion();
+    void serviceEvolveHistory();
+    std::atomic<std::uint32_t> conductEvolveMask { 0 };
+    std::uint32_t evolutionSum = 0;
+    struct EvolveSnapshot;
+    std::shared_ptr<EvolveSnapshot> evolveSnapshot;
+    // The pattern worker's gesture input, reused from pass to pass.
+    std::shared_ptr<engine::gesture::Input> gestureInput;
+
     // ---- Preparing to play -------------------------------------------------
     // Sizes and lays out the block buffers; 0 is taken as 1.
     void allocateBuffers (unsigned frames);
@@ -249,6 +296,9 @@ public:
     };
     using DeviceQuery = bool (*) (DeviceFigures&);
     static inline DeviceQuery standaloneDevice = nullptr;
+    // The stand-alone application's device manager (set by the application; null in a plug-in).
+    using DeviceManagerQuery = juce::AudioDeviceManager* (*) ();
+    static inline DeviceManagerQuery standaloneDeviceManager = nullptr;
     double recordOffsetMs = 0.0;
     bool narrowRandomConditions = true;
 
@@ -338,6 +388,33 @@ public:
     void prepareGraph (Graph& g, unsigned frames);
     // The shell's trig callbacks, with the graph as context.
     void installShellHooks (Graph& g) noexcept;
+
+    // ---- Conduct steering (ProcessorConduct.cpp) --------------------------
+    // What conduct mode sets (message thread, atomics) and the audio thread
+    // hands to the live graph's director before every render.
+    struct ConductSteering
+    {
+        std::atomic<bool> v3Page { false };     // the conduct page is the V3 page
+        std::atomic<bool> selfSteer { false };  // conduct steers on its own
+        std::atomic<bool> parked { false };
+        std::array<std::atomic<float>, 8> dirX {}, dirY {}; // each track's two direction axes
+        std::array<std::atomic<float>, 8> more {}, less {}; // calibrated pad pressures, 0 when not pressed
+        std::atomic<int> moves { 1 };
+        std::atomic<int> landing { 8 };
+        std::atomic<int> lead { -1 };
+        std::atomic<std::uint32_t> held { 0 };
+        std::atomic<std::uint32_t> cancelPending { 0 }; // clears the pending move
+        std::atomic<std::uint32_t> cancelAll { 0 };     // also the active move
+        std::atomic<std::int32_t> queuedMove { 0 };     // move + 16 x now + 1; 0 none
+    };
+    ConductSteering conductSteering;
+    void steerConduct (Graph& g) noexcept;
+    void setConductQ (int q);
+    void conductMove (int move, bool now);
+    void setConductMotion (unsigned track, float motion);
+    // The live graph's conduct preview and input hash, made under the graph lock.
+    bool previewConduct (engine::ConductPreview& out);
+    std::uint64_t conductInputs();
     static void onShellTrig (void* context, unsigned track, unsigned offset, std::uint8_t note, float velocity,
                              const std::array<std::uint8_t, 8>& values, unsigned step, float lockDepth);
     static void beforeShellTrig (void* context, unsigned track, unsigned step);
@@ -516,6 +593,69 @@ public:
     void randomKit (unsigned seed);
     std::unique_ptr<juce::XmlElement> capturePattern (const Graph& g, bool lock) const;
     juce::String machineIdsText() const;
+
+    // ---- Pattern slots, kits and the pattern document ------------------------
+    // One of the eight pattern slots (P1 to P8). The committed and working
+    // documents are guarded by slotMutex; the flags and the revision are atomics.
+    struct PatternSlot
+    {
+        std::atomic<bool> occupied { false };
+        std::atomic<bool> dirty { false };
+        std::unique_ptr<juce::XmlElement> committed;
+        std::unique_ptr<juce::XmlElement> working;
+        std::atomic<std::uint64_t> revision { 0 };
+    };
+    // What the views draw of one slot.
+    struct PatternPeek
+    {
+        bool occupied = false;
+        std::array<std::uint16_t, 8> trigs {};
+        std::array<juce::String, 8> machineNames;
+        bool live = false;
+    };
+    std::array<PatternSlot, 8> patternSlots;
+    mutable std::mutex slotMutex;
+    std::mutex workerMutex;                       // held for a whole pattern worker pass
+    std::atomic<std::uint32_t> createRequests { 0 }, saveRequests { 0 }, reloadRequests { 0 }, kitCopyRequests { 0 };
+    std::atomic<std::uint32_t> copyRequest { 0 }; // posted copy: bit 8 set, from in bits 0..3, to in bits 4..7
+    std::atomic<bool> swapPending { false };
+    juce::String historyLabel;                    // label of the next undo entry (pattern worker)
+    std::uint64_t autosavedEdits = 0;             // the edit count the current slot was last captured at (worker)
+    double autosavedAtMs = -1.0e9;
+
+    bool patternOccupied (int slot) const;
+    bool patternDirty (int slot) const;
+    PatternPeek peekPattern (int slot) const;
+    juce::String trackMachineName (int track) const;
+    void pressPattern (int slot, bool shift);
+    void savePattern (int slot);
+    void reloadPattern (int slot);
+    void launchPatternNow (int slot);
+    bool copyPatternTo (int from, int to);
+    bool copyPatternNow (int from, int to, bool insideWorkerPass);
+    void bakeLiveLayersInPass();
+    std::unique_ptr<juce::XmlElement> patternStateForTest (int slot) const;
+    // The worker's share: posted copies, creates, saves and reloads, and the
+    // current slot's own saving (at most every 0.3 s after an edit).
+    void slotRequestsPass();
+    void autosaveCurrentSlot (double nowMs);
+    // Kits.
+    static bool isKitParam (const juce::String& id);
+    void putKit (juce::XmlElement& target, const juce::XmlElement& source) const;
+    std::unique_ptr<juce::XmlElement> emptyPatternWithKit (const juce::XmlElement& source) const;
+    bool copyKitToPattern (int slot);
+    void kitCopyPass();
+    // Undo hooks the kit copy calls.
+    bool historyOpen() const;
+    bool editPending() const;
+    void commitHistory();
+    void setHistoryLabel (const juce::String& label);
+    // The pattern document (writeGraphState is declared with the stand-ins above).
+    void readGraphState (Graph& g, const juce::XmlElement& root);
+    // One "step" element: the step with the stage locks the graph keeps for that track and step.
+    static void writeStep (juce::XmlElement& element, int index, const engine::Step& step, const Graph& g, int track);
+    static void writeEvolutionXml (juce::XmlElement& parent, const engine::evolution::GlobalState& state);
+    static void freezeEvolution (juce::XmlElement& document);
 
     // ---- Host parameter layout ------------------------------------------------------
     // The whole ordered list of host parameters (9,971); built once per processor.
@@ -720,16 +860,95 @@ public:
     bool demoRunning = false;
     std::int64_t lastStateSave = 0;
 
-    // Stand-ins for work of neighbouring topics (StandInBlock.cpp until they land).
+    // ---- Transport, pattern launch, MIDI input and Link -----------------------
+    // Looks up the raw values the transport and MIDI input read and, in the
+    // stand-alone application, makes the Link wrapper (after the parameters).
+    void startTransport();
+    // Once per piece, before MIDI input: position, tempo, bar and play state.
     void updateTransport();
-    void handleMidi (juce::MidiBuffer& midi, std::uint32_t samples);
-    std::uint32_t launchOffsetInBlock (std::uint32_t samples) const;
-    void launchReady (std::uint32_t offset, bool arrived);
-    // The transport's figures for the piece (kept by the transport once it lands).
+    // The position after that many samples of the current piece.
+    double ppqAfter (std::uint32_t samples) const;
     double transportPpq = 0.0;
     double transportTempo = 120.0;
     bool transportPlaying = false;
     double beatsPerBar = 4.0;
+    std::uint32_t lastPieceSamples = 0;
+    double idlePpq = 0.0;                       // runs the arpeggiators while stopped
+    std::uint64_t barIndex = 0;
+    std::atomic<double> transportStamp { 0.0 };
+    std::atomic<float> pendingTempo { -1.0f };  // applied at the next bar line; -1 none
+    std::atomic<bool> pendingTempoApplied { false };
+    std::atomic<float>* tempoValue = nullptr;
+    std::atomic<float>* playValue = nullptr;
+    bool fillHeld = false, fillLatched = false;
+
+    // Where in the piece the ready pattern launches (the piece length: not in it), and the launch.
+    std::uint32_t launchOffsetInBlock (std::uint32_t samples) const;
+    void launchReady (std::uint32_t offset, bool arrived);
+    // The running timed morph's duration, or the chosen one (5: "Now").
+    std::uint32_t patternMorph() const;
+    // "NONE", "1 BAR", "2 BARS", "4 BARS", "8 BARS"; 3 for a value out of range.
+    static const juce::String& patternFadeName (std::uint32_t setting);
+    std::atomic<int> currentSlot { -1 };          // the playing slot 0..7; negative: none
+    std::atomic<int> queuedSlot { -1 };          // -1 or above 7: none
+    std::array<std::atomic<std::uint64_t>, 8> slotSerial {};
+    std::uint32_t patternFade = 3;
+    std::uint32_t patternMorphDuration = 0;
+    std::atomic<bool> launchNowRequested { false }; // set from the message thread too
+    bool launchAtBarRequested = false;
+    bool morphEngaged = false;
+    // What a launch hands the pattern worker: the outgoing graph, the slot left and the slot entered.
+    struct LaunchHandOver
+    {
+        std::atomic<Graph*> outgoing { nullptr };
+        std::atomic<int> slotLeft { -1 }, slotEntered { -1 };
+    };
+    LaunchHandOver launchHandOver;
+
+    // MIDI input, once per piece after the transport.
+    void handleMidi (juce::MidiBuffer& midi, std::uint32_t samples);
+    void forEachComposing (engine::Callback<void (engine::Shell&)> f);
+    void forEachGraph (engine::Callback<void (Graph&)> f);
+    void releaseEverywhere (int track);
+    void releaseNoteEverywhere (int track, std::int16_t note);
+    void releasePushFromHostMidi();
+    std::atomic<float>* midiModeValue = nullptr;
+    float keyPressure = 0.0f;
+    std::uint32_t padEventOffset = 0;
+    std::array<bool, 8> trackPadHeld {};
+    struct NotePad
+    {
+        bool held = false;
+        int track = 0;
+    };
+    std::array<NotePad, 152> notePads {};
+
+    // Link: the wrapper (stand-alone only), whether it drives this block, and its plan.
+    struct LinkDeleter { void operator() (AbletonLink*) const noexcept; };
+    std::unique_ptr<AbletonLink, LinkDeleter> link;
+    abletonlink::Plan linkPlan;
+    void planAbletonLink (int frames);
+
+    // Services of neighbouring topics (stand-ins in StandInLink.cpp until they land).
+    bool arrangerPlaying() const;
+    double arrangerTempo() const;
+    double arrangerBeatsPerBar() const;
+    bool countInPending() const;
+    void clearCountIn();
+    void stopArranger();
+    const engine::gravity::State& gravityState() const;
+    Graph* timedMorphGraph (int index) const;
+    bool timedMorphWanted() const;
+    void adoptTimedGraphs (const engine::patternfade::Transition& transition, double holdSamples);
+    void adoptPatternMutes (Graph& g);
+    void recordArpNote (int track, int note, float velocity, double lengthSteps);
+    void setTrackEnergy (int track, float value);
+    bool composeMidiEvent (const juce::MidiMessage& message, std::uint32_t offset, int mode);
+    void metamorphFire (int track);
+    void pressNotePad (int pad, float velocity);
+    void releaseNotePad (int pad);
+    void releaseTrackPad (int track);
+    // ---- end of transport, pattern launch, MIDI input and Link ----
     // ---- MIDI-out tracks: settings, controller learn, latency, sender and clock (processor/MidiOut.h) ----
     struct OutgoingMidi
     {
@@ -816,12 +1035,103 @@ public:
     juce::StringArray midiLatencyPorts;
     std::unique_ptr<LatencyProbe, MidiOutDeleter> latencyProbe;
 
-    // Stand-ins for what other topics declare (transport position, the recorded audio input);
+    // Stand-ins for what other topics declare (the recorded audio input);
     // bodies in processor/StandInMidiOut.cpp.
-    double ppqAfter (std::uint32_t samples) const;
     // Channel c of the current piece's recorded audio input, null when there is none.
     const float* capturedInput (int channel, std::uint32_t& samples) const;
     // ---- end of MIDI-out tracks ----
+
+    // ---- Sequence editing: steps, note cycles, copy and stamp, conditions, ratchets, arpeggiator ----
+    // The edit lock is stateLock. Tracks 0..7, steps 0..15, passes 1..8 (0 the
+    // step itself); out-of-range setters do nothing, getters give defaults.
+    // Bodies in processor/ProcessorEdit*.cpp; the state in processor/ProcessorEdit.h.
+    struct StepRecord;
+    struct EditState;
+    struct EditStateDeleter { void operator() (EditState*) const noexcept; };
+    static EditState* makeEditState();
+    std::unique_ptr<EditState, EditStateDeleter> editState { makeEditState() };
+    EditState& edits();
+    struct PlayedNote
+    {
+        int pitch = 0;
+        std::array<std::int8_t, 3> chord {};
+    };
+    void setStepTrig (int track, int step, bool on);
+    int stepPitchOf (int track, int step);
+    int stepVelocityOf (int track, int step);
+    int stepChordOf (int track, int step);
+    int stepRatchetCount (int track, int step);
+    std::vector<PlayedNote> stepNotesPlayed (int track, int step);
+    void setStepPitch (int track, int step, int pitch);
+    void toggleStepChordNote (int track, int step, int note);
+    void setStepVelocity (int track, int step, int velocity);
+    void setTrackSpeed (int track, unsigned speed);
+    void setTrackLength (int track, unsigned length);
+    void setTrackTranspose (int track, int semitones);
+    void auditionTrack (int track, float velocity);
+    void releaseTrack (int track);
+    int stepLock (int track, int step, int param, int note);
+    void setStepLock (int track, int step, int param, int value, int note);
+    void clearStepLock (int track, int step, int param);
+    void clearStepLocks (int track, int step);
+    bool stepLocked (int track, int step);
+    void setStageLock (int track, int step, FxParam p, float value, int note);
+    void clearStageLock (int track, int step, FxParam p, int note);
+    bool stepHasAnyLock (int track, int step);
+    static FxParam firstParamOfStage (int stage);
+    bool sequencerPlaying();
+    unsigned currentStep();
+    // Note-cycle editing.
+    int editNoteOf (int track, int step);
+    int editNoteFor (int track, int step);
+    int editNote();
+    int ratchetEditNote();
+    void chooseLockPass (int position);
+    void settleCyclePass (int track, int step, int position);
+    void closeEditors();
+    bool noteEncoder (int kind, float amount, bool fine);
+    void clearNoteStepLock (int kind);
+    // Capture, stamp, copy, paste, duplicate and swap.
+    void captureTrig (int track, int step);
+    void stampTrig (int track, int step);
+    void copyStep (int track, int step);
+    void pasteStep (int track, int step);
+    void duplicateStep (int fromTrack, int fromStep, int toTrack, int toStep);
+    void swapSteps (int track, int a, int b);
+    // Trig conditions and the chance hold.
+    engine::condition::Condition conditionAt (int track, int step);
+    void setConditionAt (int track, int step, const engine::condition::Condition& c);
+    void openConditionEditor (int track, int step);
+    bool conditionEditorEncoder (int encoder, float delta);
+    void randomiseCondition (int track, int step);
+    void rollConditionExactly (int track, int step, const engine::condition::Condition& c);
+    void rollCondition (int track, int step, const engine::condition::Condition* given);
+    engine::condition::Condition peekRolledCondition (int track, int step);
+    std::uint32_t nextRandom();
+    engine::condition::ChanceHold chanceHold();
+    void setChanceHold (const engine::condition::ChanceHold& hold);
+    bool holdEditorEncoder (int encoder, float delta);
+    void setWideRandomConditions (bool wide);
+    // Ratchets: packed as count, space, fall, curve, span.
+    void ratchetOnStep (int track, int step);
+    std::array<std::uint8_t, 5> pendingRatchet();
+    void applyPendingRatchet (int track, int step);
+    int openRatchetEditor (int track, int step);
+    bool ratchetEditorEncoder (int encoder, bool fine, float delta);
+    void rollTailEncoder (int encoder, float delta);
+    void removeEditedRatchet();
+    // Arpeggiator editing on the note page.
+    static const char* arpControlName (int column);
+    bool arpEncoder (int column, float delta, bool fine);
+    void arpAction (int button);
+    void toggleArpKey();
+    void resetArpControls();
+    // Stand-ins until their owners land (processor/StandInEdit.cpp).
+    std::uint16_t trackMachineId (int track) const;
+    void syncEvolutionDna (int track);
+    void writeThrough (int track, int step);
+    bool notePageShowing() const;
+    // ---- end of sequence editing ----
 
     // ---- Effect values, stage pushes and chain jobs --------------------------
     // Effective effect values combine, in this order, the graph's image of the
@@ -943,10 +1253,8 @@ public:
     std::array<std::array<std::atomic<float>*, 507>, 8> fxValues {};
     // Integer, switch or choice parameters, as the first track's copy says.
     std::array<bool, 507> fxStepped {};
-    std::atomic<float>* tempoValue = nullptr;
+    // tempoValue, playValue and midiModeValue are with the transport.
     std::atomic<float>* lockSendGateValue = nullptr;
-    std::atomic<float>* playValue = nullptr;
-    std::atomic<float>* midiModeValue = nullptr;
     // "energy", "color", "envScale", "lfoScale", "globalTranspose", "gain".
     std::array<std::atomic<float>*, 6> globalValues {};
     // Eight macros of sphere, stutter, bend, throw, field, ghost, gravity and
@@ -994,6 +1302,115 @@ public:
     std::atomic<std::uint32_t> panelEventsDropped { 0 };
     // Declared after the queues its callbacks fill, so it goes first.
     std::unique_ptr<qv::remote::RemotePanelServer> panelServer;
+
+    // ---- State migration and restoring absent parameters --------------------
+    // Upgrades a "KAVRO" document, and every "KAVRO" document nested in it, in
+    // place to the current version 45. Returns "" when done; otherwise the reason,
+    // and the document is left exactly as it was.
+    static juce::String migrateState (juce::XmlElement& root);
+    // Fills each VOLQ track's second filter envelope that an older state never set
+    // from its first; true when anything changed. Runs before migrateState.
+    static bool fillWavetableFilterEnv2 (juce::XmlElement& root);
+    static bool migrateDelayTimesV40 (juce::XmlElement& root);
+    static bool migrateTableBanksV44 (juce::XmlElement& root, const std::array<std::uint16_t, 8>& kinds);
+    // Value rules on a stage value map (effect id -> value); true when they changed it.
+    using StageValues = std::map<juce::String, float>;
+    static bool migrateCombineValues (StageValues& values);
+    static bool restDualShiftValue (StageValues& values);
+    static bool restFinishImageValues (StageValues& values);
+    static bool restReverbLowCutValue (StageValues& values);
+    static bool restBleedValues (StageValues& values);
+    static bool migrateDelayTimeValues (StageValues& values, const juce::String& prefix);
+    static bool migrateRetiredReverbValues (StageValues& values);
+    static const std::vector<unsigned>& laterFinishKnobs();
+    // Hidden FILTER, DELAY and MOTION models to current ones (stages 3, 5 and 4).
+    static bool hiddenToCurrent (unsigned stage, const std::function<float (FxParam)>& get,
+                                 const std::function<void (FxParam, float)>& set);
+    static bool hiddenModelsToCurrent (juce::XmlElement& root);
+    static bool hiddenModelsToCurrent (StageValues& values);
+    static float legacyFilterDefault (FxParam p);
+    static bool dualUntouchedDepth (unsigned page, unsigned knob, float value);
+    // ZUZAZ UVAV knobs 16..31 still at the never-set marker filled with their defaults.
+    bool settleArrivals (juce::XmlElement& root) const;
+    // Converts a FILTER (3) or DELAY (5) stage still on a hidden model; true when the stage has a flagship.
+    bool adoptFlagship (int track, int stage);
+    void setStagePanel (int track, int stage, int panel);
+    void applyPatternParameters (juce::XmlElement& pattern);
+    void restMachineParamsWhereAbsent (const juce::XmlElement* params);
+    void restImageWhereAbsent (const juce::XmlElement* params, bool withMaster);
+    void restLowCutWhereAbsent (const juce::XmlElement* params);
+    void restMidiModeWhereAbsent (const juce::XmlElement* params);
+    void restDualDefaultsWhereAbsent (const juce::XmlElement* params);
+    void chooseMidiMode (int mode);
+    bool restoringState = false;
+
+    // ---- Movement editor, fast rates and knob descriptions (ProcessorMovementEditor.cpp,
+    // ProcessorFastRates.cpp, ProcessorKnobInfo.cpp) ----
+    using MovementRecord = engine::movement::Movement;
+    MovementRecord movementAt (int owner, int parameter, int slot) const;
+    MovementRecord movementAt (int owner, int parameter, int slot, int kind) const;
+    void setMovementAt (int owner, int parameter, int slot, const MovementRecord& m);
+    MovementRecord editedMovementAt (int owner, int parameter, int slot, int kind) const;
+    void setEditedMovementAt (int owner, int parameter, int slot, const MovementRecord& m);
+    MovementRecord lfoModulator (int target, int kind) const;
+    bool openLfoModulator (int target, int kind);
+    void removeLfoModulator (int target, int kind);
+    int movementEditorMeta() const;
+    float movementEditorReach() const;
+    bool movementEditorButton (int column);
+    bool movementEditorEncoder (int column, float delta, bool fine);
+    static bool turnMovementRow (MovementRecord& m, int role, float delta, bool fine, int ownTrack, float& lengthAcc,
+                                 float& triggerAcc, float& stopAcc);
+    MovementRecord randomisedAttachment();
+    MovementRecord randomisedEnvelope();
+    void rememberEnvTrigger (int trigger);
+    void flashMadeMovement (const MovementRecord& m);
+    static juce::String movementDecayName (float beats);
+    juce::String movementTriggerName (int track, int trigger) const;
+    bool isSourceKnob (int owner, FxParam p) const;
+    void holdEditGesture (bool hold);
+    int movementKindSlot() const;
+    int movementRemoveSlot() const;
+    int movementModSlot() const;
+    int movementRateModeSlot() const;
+    static int movementCurveSlotFor (int column);
+    void openCurveEditor();
+    bool curveEditorButton (int button);
+    bool curveEditorEncoder (int column, float delta, bool fine);
+    std::uint32_t nextMovementRandom() noexcept;
+    void setFastRateMode (MovementRecord& m, int mode, int track) const;
+    juce::String fastRateName (const MovementRecord& m, int track) const;
+    juce::String stagePanelName (int owner, int stage, int panel);
+    int delayModelShown (int owner) const;
+    int reverbModelShown (int owner) const;
+    bool stageIsFlagship (int track, int stage) const;
+    int sampleModeOf (int track) const;
+    static juce::String describeChoice (const juce::String& name, const juce::String& context);
+    juce::String knobInfo (int column) const;
+    void noteFilterFocus (int column, int part);
+    void noteKnobInfo (int column);
+    int filterFocus (int column, float& amount) const;
+    int filterFocusAt (int column, float& amount, double nowMs) const;
+    // The help line and label of a column of the movement editor.
+    juce::String movementRowInfo (int column, juce::String& label) const;
+    bool movementEditorShowsFast() const;
+    std::atomic<int> movementEditorColumn { -1 };
+    std::atomic<std::uint8_t> movementEditorKind { 0 }, movementShownKind { 0 };
+    std::atomic<std::uint32_t> movementMetaKey { 0 };
+    std::atomic<int> movementMetaTarget { -1 };
+    std::atomic<std::uint32_t> movementLastParam { 0 }, movementLastSlot { 0 };
+    std::atomic<float> movementLengthAcc { 0.0f }, movementTriggerAcc { 0.0f }, movementStopAcc { 0.0f };
+    std::atomic<std::uint8_t> rememberedEnvTrigger { 0 };
+    std::atomic<std::uint32_t> movementRandomState { 0x9E3779B9u };
+    std::atomic<bool> shiftHeld { false }, editGestureHeld { false }, curveEditorShown { false };
+    std::atomic<int> focusedFilterColumn { -1 }, focusedFilterPart { -1 };
+    std::atomic<double> focusTimeMs { -1.0e9 };
+    std::atomic<int> sideKnobColumn { -1 };
+    std::atomic<double> sideKnobTime { -1.0e9 };
+    // Stand-ins until the undo history lands (StandInMoved.cpp): the labels of the ended decisions.
+    void endDecision();
+    std::atomic<int> decisionsEnded { 0 };
+    // ---- end of movement editor ----
 
 private:
     static BusesProperties makeBuses();

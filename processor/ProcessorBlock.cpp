@@ -4,6 +4,7 @@
 // timing).
 
 #include "processor/PluginProcessor.h"
+#include "processor/AbletonLink.h"
 #include "processor/BlockViews.h"
 #include "processor/BlockWatches.h"
 #include "support/Log.h"
@@ -125,9 +126,17 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         BlockEnd blockEnd { *this, buffer };
 
         // Link is followed by a live instance only; its plan may cut the block once.
-        // The Link engine is not part of this build yet, so no block is cut for it.
         linkActive = false;
-        const int cut = -1;
+        int cut = -1;
+        if (link != nullptr && link->isSettled())
+        {
+            linkActive = ! backgroundInstance;
+            if (! backgroundInstance)
+            {
+                planAbletonLink (numSamples);
+                cut = linkPlan.startIndex;
+            }
+        }
         const bool cutCounts = cut > 0 && cut < numSamples;
         const auto longestPrepared = static_cast<std::int32_t> (maxPieceFrames);
 

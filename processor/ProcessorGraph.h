@@ -15,6 +15,7 @@
 
 #include "engine/MotionPad.h"
 #include "engine/Shell.h"
+#include "engine/evolution/Global.h"
 #include "engine/machines/ensemble/MidiOut.h"
 #include "fx/instrument/TrackChain.h"
 #include "fx/interaction/Analyzer.h"
@@ -322,4 +323,10 @@ struct Processor::Graph
     float knobImage[kTracks][kWide] {};
     float layerKnobImage[kTracks][kWide] {};
     ReplayConduct* replayConduct = nullptr; // set by a replay while it renders this graph
+
+    // ---- Pattern document: what the graph state holds beside the shell --------
+    engine::evolution::GlobalState evolution {};  // the pattern's evolution settings
+    std::array<engine::evolution::Pattern, kTracks> evolutionPatterns {}; // baseline, evolved steps, lineage
+    std::uint8_t soloSet = 0;                     // bit t: track t soloed
+    std::uint8_t appliedSolo = 0;
 };

@@ -52,6 +52,9 @@ void Processor::prepareGraph (Graph& g, unsigned frames)
     g.shell.setSampleRate (static_cast<float> (rate));
     g.layerShell.setSampleRate (static_cast<float> (rate));
     g.layerShell.prepareMirrorOutput (n);
+    // A live graph leaves its evolution passes to the pattern worker; makers of
+    // offline graphs set this back to 0 so their passes run inline.
+    g.shell.evolveOnWorker = 1;
     for (auto& chain : g.chains)
         chain.prepare (rate, n);
     for (auto& analyser : g.analysers)

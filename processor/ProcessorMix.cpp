@@ -240,7 +240,10 @@ void Processor::renderGraph (Graph& g, std::uint32_t count, bool continuation)
     if (continuation)
         g.shell.processContinuation (machineOut.left.data(), machineOut.right.data(), count);
     else
+    {
+        steerConduct (g);
         g.shell.processTracks (machineOut.left.data(), machineOut.right.data(), count);
+    }
     spikeMark (SpikeWatch::tracks);
 
     if (! continuation && &g == graph && clickWatch != nullptr)

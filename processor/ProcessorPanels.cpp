@@ -162,11 +162,26 @@ bool Processor::stageSlotOf (FxParam param, int& page, int& slot)
     if (p == 466 || (p >= 494 && p <= 497))
         return false;
 
-    // The further panels of a stage, found by their first parameter.
+    // The further movement panels of a stage, found by their first parameter.
+    // Movement pages keep their own panel list: one panel per shape slot.
+    auto movementPanelFirst = [] (int stage, int n) {
+        struct Known
+        {
+            int stage, panel, first;
+        };
+        static constexpr Known known[] = {
+            { 1, 1, 18 },  { 2, 1, 59 },  { 2, 2, 80 },  { 2, 3, 101 },
+            { 3, 1, 180 }, { 3, 2, 188 }, { 3, 3, 200 },
+        };
+        for (const auto& k : known)
+            if (k.stage == stage && k.panel == n)
+                return k.first;
+        return kFxParams;
+    };
     auto further = [&] (int stage, int pageBase) {
         for (int n = 1; n <= 40; ++n)
         {
-            const int r = fxIndex (firstParamOfStage (stage, n));
+            const int r = movementPanelFirst (stage, n);
             if (r == kFxParams)
                 return false;
             if (p < r || p > r + 7)

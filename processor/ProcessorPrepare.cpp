@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/AbletonLink.h"
 #include "processor/ProcessorGraph.h"
 #include "engine/RenderPool.h"
 #include "engine/machines/ensemble/Zuradovura.h"
@@ -92,6 +93,8 @@ void Processor::prepareToPlay (double rate, int block)
         useZuradovuraDirectory();
     }
     startMidiSender();
+    if (link != nullptr)
+        link->prepare();
 
     noteEdit();
 

@@ -124,7 +124,7 @@ juce::String Processor::machineIdsText() const
         int id = 0;
         if (parameters != nullptr)
             if (auto* raw = parameters->getRawParameterValue (machineParamId (t)))
-                id = machineIdForIndex (std::clamp (static_cast<int> (std::lround (raw->load())), 0, machineCount() - 1));
+                id = machineIdForIndex (std::clamp (static_cast<int> (std::nearbyint (raw->load())), 0, machineCount() - 1));
         ids.add (juce::String (id));
     }
     return ids.joinIntoString (",");

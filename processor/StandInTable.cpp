@@ -10,23 +10,6 @@
 
 #include <algorithm>
 
-FxParam Processor::firstParamOfStage (int stage, int panel)
-{
-    // The panels known so far; the further panels of each stage follow with their owner.
-    struct Known
-    {
-        int stage, panel, first;
-    };
-    static constexpr Known known[] = {
-        { 1, 0, 136 }, { 1, 1, 18 },  { 2, 0, 38 },  { 2, 1, 59 },  { 2, 2, 80 }, { 2, 3, 101 }, { 3, 0, 120 },
-        { 3, 1, 180 }, { 3, 2, 188 }, { 3, 3, 200 }, { 4, 0, 402 }, { 5, 0, 1 },  { 6, 0, 10 },  { 7, 0, 128 },
-    };
-    for (const auto& k : known)
-        if (k.stage == stage && k.panel == panel)
-            return fxParam (k.first);
-    return kFxNone;
-}
-
 void Processor::captureMachineMemory (int) {}
 
 void Processor::forgetMachineMemory (int track)
@@ -46,7 +29,6 @@ void Processor::applyLayerEngines() {}
 bool Processor::isConvolveParam (FxParam p) { return fxIndex (p) >= 287 && fxIndex (p) <= 304; }
 bool Processor::convolveMovementSlot (FxParam, int&, int&) { return false; }
 FxParam Processor::multiShapeParamStatic (int, int) { return kFxNone; }
-void Processor::writeGraphState (const Graph&, juce::XmlElement&) const {}
 bool Processor::projectHasSample() const { return false; }
 
 juce::File Processor::machineDefaultsFile() const
@@ -92,24 +74,6 @@ bool settleAcidUnset (std::array<std::uint8_t, 328>& image)
 }
 
 juce::String Processor::trackParamText (int, int, int) const { return {}; }
-
-FxParam Processor::stageKnobParam (int, int stage, int panel, int column) const
-{
-    if (stage < 1 || stage > 7 || column < 0 || column > 7)
-        return kFxNone;
-    const FxParam first = firstParamOfStage (stage, panel);
-    return first == kFxNone ? kFxNone : knobParam (first, static_cast<unsigned> (column));
-}
-
-int Processor::stagePanelCount (int track, int stage) const
-{
-    if (track > 8 || stage < 1 || stage > 7)
-        return 1;
-    int n = 0;
-    while (n < 41 && firstParamOfStage (stage, n) != kFxNone)
-        ++n;
-    return std::max (n, 1);
-}
 
 float Processor::labelValue (FxParam p) const
 {

@@ -14,6 +14,8 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev
   libpng-dev libjpeg-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
+  # network tempo sync
+  ableton-link-dev libasio-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # running without a sound card or a display

@@ -29,8 +29,15 @@ bool currentDevice (Processor::DeviceFigures& figures)
     return true;
 }
 
+juce::AudioDeviceManager* currentDeviceManager()
+{
+    auto* holder = juce::StandalonePluginHolder::getInstance();
+    return holder != nullptr ? &holder->deviceManager : nullptr;
+}
+
 const bool registered = [] {
     Processor::standaloneDevice = &currentDevice;
+    Processor::standaloneDeviceManager = &currentDeviceManager;
     return true;
 }();
 } // namespace

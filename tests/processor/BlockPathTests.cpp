@@ -569,7 +569,14 @@ TEST (BlockPath, EnabledTrackBusesReceiveTheTrackOutputs)
     // A piece: the mix writes the track outputs, the end of the piece delivers them.
     juce::AudioBuffer<float> buffer (channels, 256);
     juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
+    // A piece that meets the pattern worker holding the state lock is given up
+    // silently; the next free one delivers the outputs.
+    for (int i = 0; i < 200 && ! p.trackOutputsOn; ++i)
+    {
+        p.processBlock (buffer, midi);
+        if (! p.trackOutputsOn)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
     EXPECT_TRUE (p.trackOutputsOn);
     clearTrackOut (p);
     setTrackOut (p, 2, 0.3f, -0.3f, 256);
