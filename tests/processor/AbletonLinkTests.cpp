@@ -218,18 +218,28 @@ TEST (AbletonLink, WrapperFollowsTheSessionAndCountsPeersOnLoopback)
         double session;
         float shown;
     };
+    // Link's own threads take a change in a moment; a busy machine can delay it.
+    const auto ticksUntil = [&] (auto condition) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        w.link.tick();
+        while (! condition() && std::chrono::steady_clock::now() < until)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            w.link.tick();
+        }
+    };
     for (const auto c : { Case { 70, 70 }, Case { 300, 150 }, Case { 30, 60 } })
     {
         engine->setSessionTempo (c.session);
-        w.link.tick();
+        ticksUntil ([&] { return std::abs (w.tempo() - c.shown) < 0.01f; });
         EXPECT_NEAR (w.tempo(), c.shown, 0.01f) << c.session;
     }
     // The user's tempo goes into the session at the session's octave.
     engine->setSessionTempo (300.0);
-    w.link.tick();
+    ticksUntil ([&] { return std::abs (w.tempo() - 150.0f) < 0.01f; });
     auto* parameter = w.host.state.getParameter ("tempo");
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (160.0f));
-    w.link.tick();
+    ticksUntil ([&] { return std::abs (engine->sessionTempo() - 320.0) < 0.01; });
     EXPECT_NEAR (engine->sessionTempo(), 320.0, 0.01);
 
     // A second Link instance in this process joins over loopback.

@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "common/TestSupport.h"
+#include "processor/PatternWorker.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorGraph.h"
 #include "engine/Machine.h"
@@ -24,6 +25,10 @@ struct Fixture
 
     explicit Fixture (int block = 512)
     {
+        // These tests count pieces and drive the processor themselves: no
+        // pattern worker takes the state lock between their blocks.
+        p.patternWorker->stopAndReport();
+        p.patternWorker.reset();
         // Master volume at unity, so that levels read in the mix are the tracks' own.
         auto* gain = p.parameters->getParameter ("gain");
         gain->setValueNotifyingHost (gain->convertTo0to1 (1.0f));
@@ -569,14 +574,7 @@ TEST (BlockPath, EnabledTrackBusesReceiveTheTrackOutputs)
     // A piece: the mix writes the track outputs, the end of the piece delivers them.
     juce::AudioBuffer<float> buffer (channels, 256);
     juce::MidiBuffer midi;
-    // A piece that meets the pattern worker holding the state lock is given up
-    // silently; the next free one delivers the outputs.
-    for (int i = 0; i < 200 && ! p.trackOutputsOn; ++i)
-    {
-        p.processBlock (buffer, midi);
-        if (! p.trackOutputsOn)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
+    p.processBlock (buffer, midi);
     EXPECT_TRUE (p.trackOutputsOn);
     clearTrackOut (p);
     setTrackOut (p, 2, 0.3f, -0.3f, 256);

@@ -1,3 +1,4 @@
+#include "processor/PatternWorker.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorGraph.h"
 
@@ -15,7 +16,14 @@ struct Fixture
     std::unique_ptr<Processor> owned = std::make_unique<Processor>();
     Processor& p = *owned;
 
-    Fixture() { p.prepareToPlay (kRate, 512); }
+    // The tests run every piece themselves: no pattern worker takes the state
+    // lock between their blocks.
+    Fixture()
+    {
+        p.patternWorker->stopAndReport();
+        p.patternWorker.reset();
+        p.prepareToPlay (kRate, 512);
+    }
     ~Fixture() { p.releaseResources(); }
 
     // Builds the graph of a slot at the slot's serial and offers it as the ready graph.
