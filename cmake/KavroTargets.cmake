@@ -32,8 +32,11 @@ endfunction()
 # Builds tests/<folder>/*.cpp into kavro_<folder>_tests. A JUCE assertion only
 # prints, so its text fails the test; every test runs with HOME pointing at a
 # scratch folder so settings files never touch the real home.
+#
+# SERIAL names tests (gtest filters) that must run with no other test beside
+# them, such as those that open real network sessions.
 function(kavro_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;SERIAL" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
   if(NOT sources)
     return()
@@ -44,9 +47,24 @@ function(kavro_add_tests folder)
   target_link_libraries(${target} PRIVATE kavro_${folder} kavro_testsupport ${ARG_LINK})
   set(home "${CMAKE_BINARY_DIR}/test-home/${folder}")
   file(MAKE_DIRECTORY "${home}")
+  set(filter)
+  if(ARG_SERIAL)
+    string(JOIN ":" serial ${ARG_SERIAL})
+    set(filter TEST_FILTER "-${serial}")
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${serial}"
+      TEST_LIST ${target}_SERIAL
+      PROPERTIES
+        RUN_SERIAL TRUE
+        FAIL_REGULAR_EXPRESSION "JUCE Assertion failure"
+        ENVIRONMENT "HOME=${home}")
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    ${filter}
     PROPERTIES
       FAIL_REGULAR_EXPRESSION "JUCE Assertion failure"
       # One value only: the discovery script splits a list into separate properties.

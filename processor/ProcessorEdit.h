@@ -14,6 +14,22 @@
 #include <atomic>
 #include <cstdint>
 
+namespace editing
+{
+inline bool validStep (int track, int step) noexcept { return track >= 0 && track < 8 && step >= 0 && step < 16; }
+
+// Whole detents of `size` taken out of a turn accumulator, the rest kept.
+inline int takeDetents (float& turn, float size) noexcept
+{
+    int n = 0;
+    for (; turn >= size; turn -= size)
+        ++n;
+    for (; turn <= -size; turn += size)
+        --n;
+    return n;
+}
+} // namespace editing
+
 // One step with everything that belongs to it: the step record, its step
 // stage locks and its note stage locks. Published whole and never changed
 // afterwards, so a reader sees either the old or the new record.

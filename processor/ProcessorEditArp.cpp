@@ -10,15 +10,7 @@ namespace
 {
 constexpr std::int8_t kStrides[6] = { -3, -2, -1, 1, 2, 3 };
 
-int takeDetents (float& turn, float size) noexcept
-{
-    int n = 0;
-    for (; turn >= size; turn -= size)
-        ++n;
-    for (; turn <= -size; turn += size)
-        --n;
-    return n;
-}
+using editing::takeDetents;
 
 int strideIndex (int stride) noexcept
 {

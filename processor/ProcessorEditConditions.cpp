@@ -15,17 +15,9 @@ namespace
 {
 using engine::condition::Condition;
 
-bool validStep (int track, int step) noexcept { return track >= 0 && track < 8 && step >= 0 && step < 16; }
+using editing::validStep;
 
-int takeDetents (float& turn, float size) noexcept
-{
-    int n = 0;
-    for (; turn >= size; turn -= size)
-        ++n;
-    for (; turn <= -size; turn += size)
-        --n;
-    return n;
-}
+using editing::takeDetents;
 
 // Whole units of a turn, towards zero.
 int wholeOf (float delta) noexcept

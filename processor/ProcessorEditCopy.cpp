@@ -9,7 +9,7 @@
 
 namespace
 {
-bool validStep (int track, int step) noexcept { return track >= 0 && track < 8 && step >= 0 && step < 16; }
+using editing::validStep;
 
 template <typename T>
 void storeRelease (T& field, T value) noexcept

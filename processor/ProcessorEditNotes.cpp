@@ -11,22 +11,7 @@
 
 namespace
 {
-// Whole detents of size `size` taken out of an accumulator, the rest kept.
-int takeDetents (float& turn, float size) noexcept
-{
-    int n = 0;
-    while (turn >= size)
-    {
-        turn -= size;
-        ++n;
-    }
-    while (turn <= -size)
-    {
-        turn += size;
-        --n;
-    }
-    return n;
-}
+using editing::takeDetents;
 
 bool trivialCycle (const engine::notecycle::Cycle& c) noexcept
 {

@@ -12,19 +12,14 @@
 
 namespace
 {
-bool validStep (int track, int step) noexcept { return track >= 0 && track < 8 && step >= 0 && step < 16; }
+using editing::validStep;
 
 // Gathers a turn and takes its whole detents of `size` out, the rest kept.
 int takeDetents (float& turn, float delta, float size) noexcept
 {
     if (std::isfinite (delta))
         turn += delta;
-    int n = 0;
-    for (; turn >= size; turn -= size)
-        ++n;
-    for (; turn <= -size; turn += size)
-        --n;
-    return n;
+    return editing::takeDetents (turn, size);
 }
 
 // A continuous turn: the whole part of the gathered sum (moved 0.0001 further
