@@ -158,53 +158,49 @@ std::vector<Processor::PlayedNote> Processor::stepNotesPlayed (int track, int st
     return notes;
 }
 
-void Processor::setStepPitch (int track, int step, int pitch)
+namespace
+{
+// Changes a step at the note being edited (its pass, or the step itself) under
+// the state lock, then marks the edit.
+template <typename Change>
+void editStepAtNote (Processor& p, int track, int step, Change&& change)
 {
     if (! validStep (track, step))
         return;
     {
-        const juce::ScopedLock hold (stateLock);
-        if (graph == nullptr)
+        const juce::ScopedLock hold (p.stateLock);
+        if (p.graph == nullptr)
             return;
-        engine::Step& s = graph->shell.tracks[(std::size_t) track].steps[step];
-        engine::notecycle::setPitch (s, asPass (editNoteFor (track, step)), pitch);
-        syncEvolutionDna (track);
+        change (p.graph->shell.tracks[(std::size_t) track].steps[step], asPass (p.editNoteFor (track, step)));
     }
-    noteEdit();
+    p.noteEdit();
+}
+} // namespace
+
+void Processor::setStepPitch (int track, int step, int pitch)
+{
+    editStepAtNote (*this, track, step, [&] (engine::Step& s, int pass) {
+        engine::notecycle::setPitch (s, pass, pitch);
+        syncEvolutionDna (track);
+    });
 }
 
 void Processor::toggleStepChordNote (int track, int step, int note)
 {
-    if (! validStep (track, step))
-        return;
-    {
-        const juce::ScopedLock hold (stateLock);
-        if (graph == nullptr)
-            return;
-        engine::Step& s = graph->shell.tracks[(std::size_t) track].steps[step];
-        engine::notecycle::Edit edit (s, asPass (editNoteFor (track, step)));
-        engine::Step& target = edit.value();
+    editStepAtNote (*this, track, step, [&] (engine::Step& s, int pass) {
+        engine::notecycle::Edit edit (s, pass);
         // The root cannot be toggled; a fourth interval is refused while three are held.
-        target.toggleChordNote (std::clamp (note, -127, 127));
+        edit.value().toggleChordNote (std::clamp (note, -127, 127));
         edit.commit();
         syncEvolutionDna (track);
-    }
-    noteEdit();
+    });
 }
 
 void Processor::setStepVelocity (int track, int step, int velocity)
 {
-    if (! validStep (track, step))
-        return;
-    {
-        const juce::ScopedLock hold (stateLock);
-        if (graph == nullptr)
-            return;
-        engine::Step& s = graph->shell.tracks[(std::size_t) track].steps[step];
-        engine::notecycle::setValue (s, asPass (editNoteFor (track, step)), engine::notecycle::Field::velocity,
-                                     std::clamp (velocity, 1, 127));
-    }
-    noteEdit();
+    editStepAtNote (*this, track, step, [&] (engine::Step& s, int pass) {
+        engine::notecycle::setValue (s, pass, engine::notecycle::Field::velocity, std::clamp (velocity, 1, 127));
+    });
 }
 
 void Processor::setTrackSpeed (int track, unsigned speed)

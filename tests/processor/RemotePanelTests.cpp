@@ -4,6 +4,7 @@
 #include "engine/Machine.h"
 #include "engine/ParamInfo.h"
 #include "processor/FxParam.h"
+#include "LevelMachine.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorGraph.h"
 
@@ -14,28 +15,7 @@
 
 namespace
 {
-const engine::ParamInfo g_levelInfos[8] = { { .name = "K0" }, { .name = "K1" }, { .name = "K2" }, { .name = "K3" },
-                                            { .name = "K4" }, { .name = "K5" }, { .name = "K6" }, { .name = "K7" } };
-// Sounds a constant level once triggered, so a trig shows in the track's output.
-struct Level : engine::Machine
-{
-    const char* name() const override { return "LEVEL"; }
-    const engine::ParamInfo* paramInfos() const override { return g_levelInfos; }
-    void setSampleRate (float) override {}
-    void trigger (const engine::Knobs8&, float) override { on = true; }
-    bool audible() const override { return on; }
-    void silence() override { on = false; }
-    void render (float* left, float* right, unsigned frames) override
-    {
-        for (unsigned i = 0; i < frames && on; ++i)
-        {
-            left[i] += 0.25f;
-            right[i] += 0.25f;
-        }
-    }
-    bool on = false;
-};
-std::unique_ptr<engine::Machine> makeLevel (std::uint16_t, engine::Flavour) { return std::make_unique<Level>(); }
+using kavrotest::makeLevel;
 
 struct Fixture
 {
