@@ -113,7 +113,10 @@ int Processor::stepChordOf (int track, int step)
 
 int Processor::stepRatchetCount (int track, int step)
 {
-    if (! validStep (track, step) || graph == nullptr)
+    if (! validStep (track, step))
+        return 1;
+    const juce::ScopedLock hold (stateLock);
+    if (graph == nullptr)
         return 1;
     const int pass = asPass (editNoteOf (track, step));
     const engine::Step& s = graph->shell.tracks[(std::size_t) track].steps[step];
