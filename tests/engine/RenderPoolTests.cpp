@@ -308,7 +308,8 @@ TEST (RenderPool, WorkersAreNamedOneToSevenAndRestartsJoinTheOldOnes)
         pool.stop();
         EXPECT_FALSE (pool.started);
         EXPECT_TRUE (pool.threads.empty());
-        EXPECT_TRUE (renderThreadNames().empty());
+        // A joined thread can stay listed by the kernel for a moment after join returns.
+        EXPECT_TRUE (waitFor ([] { return renderThreadNames().empty(); }));
         pool.stop(); // stopping twice does nothing
     }
     RenderPool never;
