@@ -15,6 +15,7 @@ namespace
 {
 using Graph = Processor::Graph;
 constexpr std::uint64_t kDefaultHoldSeed = 210833408;
+static_assert (sizeof (Processor::StepNoteStage) == sizeof (float) * 8 * Graph::kStageParams);
 
 int attrInt (const juce::XmlElement& e, const char* name, int fallback, int lo, int hi)
 {
@@ -75,16 +76,20 @@ engine::condition::Condition readCondition (const juce::XmlElement& e)
     return c;
 }
 
-// The version a document's contents were written in: "migratedFrom" when an
-// upgrade left it, else "version".
-int documentVersion (const juce::XmlElement& root)
+// Step stage locks on the finish numbers 128..135 of a document written before
+// version 6 are not taken. The state upgrade moves every old finish lock to the
+// front panel on its way to version 10, so a document it carried that far holds
+// the moved locks on those numbers, and they stay. The contents' version is
+// "migratedFrom" when an upgrade left it.
+bool dropsOldFinishLocks (const juce::XmlElement& root)
 {
+    constexpr int kFinishLocksMovedAt = 10;
     if (root.hasAttribute ("migratedFrom"))
-        return root.getIntAttribute ("migratedFrom");
-    return root.getIntAttribute ("version", 0);
+        return root.getIntAttribute ("migratedFrom") < 6 && root.getIntAttribute ("version", 0) < kFinishLocksMovedAt;
+    return root.getIntAttribute ("version", 0) < 6;
 }
 
-void readStageLocks (const juce::String& text, Graph::LockRecord* locks, int version)
+void readStageLocks (const juce::String& text, Graph::LockRecord* locks, bool dropOldFinish)
 {
     for (unsigned j = 0; j < Graph::kStageParams; ++j)
         locks[j] = Graph::LockRecord {};
@@ -98,14 +103,14 @@ void readStageLocks (const juce::String& text, Graph::LockRecord* locks, int ver
         const int j = part.substring (0, colon).getIntValue();
         if (j < 0 || j > 506)
             continue;
-        if (j >= 128 && j <= 135 && version < 6)
+        if (j >= 128 && j <= 135 && dropOldFinish)
             continue;
         locks[j].on = 1;
         locks[j].value = part.substring (colon + 1).getFloatValue();
     }
 }
 
-void readStep (const juce::XmlElement& e, engine::Step& step, Graph::LockRecord* stageLocks, int version)
+void readStep (const juce::XmlElement& e, engine::Step& step, Graph& g, int t, int index, bool dropOldFinish)
 {
     step.trig = e.getIntAttribute ("trig", 0) != 0 ? 1 : 0;
     step.velocity = static_cast<std::uint8_t> (attrInt (e, "velocity", 100, 0, 127));
@@ -151,7 +156,12 @@ void readStep (const juce::XmlElement& e, engine::Step& step, Graph::LockRecord*
     step.locks.fill (-1);
     step.cond = readCondition (e);
     readLockText (e.getStringAttribute ("locks"), step.locks.data());
-    readStageLocks (e.getStringAttribute ("stageLocks"), stageLocks, version);
+    readStageLocks (e.getStringAttribute ("stageLocks"), g.stepStageSlots[t][index], dropOldFinish);
+
+    Processor::StepNoteStage noteStage;
+    Processor::readStepCycle (e, step, &noteStage);
+    for (unsigned pass = 0; pass < 8; ++pass)
+        std::copy_n (noteStage[pass], Graph::kStageParams, g.noteStageLocks[static_cast<unsigned> (index) * 8 + pass][t]);
 }
 
 void writeArp (juce::XmlElement& track, const engine::Track& t)
@@ -505,6 +515,7 @@ void writeLive (juce::XmlElement& track, const Graph& g, unsigned t)
         l->setAttribute ("dna", static_cast<int> (lineage.dna));
         l->setAttribute ("gen", static_cast<int> (lineage.gen));
         l->setAttribute ("origin", static_cast<int> (lineage.origin));
+        Processor::writeStepCycle (*l, step, nullptr);
     }
 }
 
@@ -521,6 +532,7 @@ engine::Step readLiveStep (const juce::XmlElement& l)
         step.chord[static_cast<std::size_t> (i)] = static_cast<std::int8_t> (std::clamp (parts[i].getIntValue(), -48, 48));
     step.cond = readCondition (l);
     readLockText (l.getStringAttribute ("locks"), step.locks.data());
+    Processor::readStepCycle (l, step, nullptr);
     return step;
 }
 
@@ -676,6 +688,53 @@ void Processor::writeStep (juce::XmlElement& e, int index, const engine::Step& s
             e.setAttribute ("stageLocks", parts.joinIntoString (","));
     }
     writeCondition (e, step.cond);
+
+    if (track >= 0 && track < 8 && index >= 0 && index < 16)
+    {
+        StepNoteStage noteStage;
+        for (unsigned pass = 0; pass < 8; ++pass)
+            std::copy_n (g.noteStageLocks[static_cast<unsigned> (index) * 8 + pass][track], Graph::kStageParams, noteStage[pass]);
+        writeStepCycle (e, step, &noteStage);
+    }
+    else
+        writeStepCycle (e, step, nullptr);
+}
+
+void Processor::writeMachineMemory (const Graph& g, int track, juce::XmlElement& trackElement)
+{
+    if (track < 0 || track > 7)
+        return;
+    const auto& memory = g.machineMemory[static_cast<std::size_t> (track)];
+    if (memory.empty())
+        return;
+    auto* e = trackElement.createNewChildElement ("memory");
+    for (const auto& mem : memory)
+        if (mem != nullptr)
+            e->addChildElement (new juce::XmlElement (*mem));
+}
+
+void Processor::readMachineMemory (Graph& g, int track, const juce::XmlElement& trackElement)
+{
+    if (track < 0 || track > 7)
+        return;
+    auto& memory = g.machineMemory[static_cast<std::size_t> (track)];
+    memory.clear();
+    const auto* e = trackElement.getChildByName ("memory");
+    if (e == nullptr)
+        return;
+    for (auto* mem : e->getChildWithTagNameIterator ("mem"))
+    {
+        if (memory.size() >= 12)
+            break;
+        const int machine = mem->getIntAttribute ("machine", 0);
+        if (machine < 1 || machine > 65535)
+            continue;
+        const bool held = std::any_of (memory.begin(), memory.end(), [machine] (const auto& kept) {
+            return kept->getIntAttribute ("machine", 0) == machine;
+        });
+        if (! held)
+            memory.push_back (std::make_shared<const juce::XmlElement> (*mem));
+    }
 }
 
 void Processor::writeGraphState (const Graph& g, juce::XmlElement& root) const
@@ -705,6 +764,9 @@ void Processor::writeGraphState (const Graph& g, juce::XmlElement& root) const
             e->setAttribute ("start", static_cast<int> (track.start));
         if (track.start + track.length >= 17)
             e->setAttribute ("wraps", "1");
+        // The engine keeps one conduct motion, which stands for the kept one too.
+        if (track.motion != 0.0f)
+            e->setAttribute ("motion", static_cast<double> (track.motion));
         if (track.fstart != 12 || track.flen != 4)
         {
             e->setAttribute ("fstart", static_cast<int> (track.fstart));
@@ -724,6 +786,7 @@ void Processor::writeGraphState (const Graph& g, juce::XmlElement& root) const
             e->setAttribute ("midiOut", midiOut);
 
         writeDormant (*e, g, t);
+        writeMachineMemory (g, static_cast<int> (t), *e);
         writeArp (*e, track);
         writeNote (*e, track);
         writeLive (*e, g, t);
@@ -744,7 +807,7 @@ void Processor::writeGraphState (const Graph& g, juce::XmlElement& root) const
 void Processor::readGraphState (Graph& g, const juce::XmlElement& root)
 {
     auto& seq = g.shell.sequencer;
-    const int version = documentVersion (root);
+    const bool dropOldFinish = dropsOldFinishLocks (root);
     std::array<const juce::XmlElement*, 8> evolves {};
 
     if (auto* steps = root.getChildByName ("steps"))
@@ -773,6 +836,7 @@ void Processor::readGraphState (Graph& g, const juce::XmlElement& root)
             track.start = static_cast<std::uint32_t> (attrInt (*e, "start", 0, 0, 15));
             if (! e->hasAttribute ("wraps") && track.start + track.length > 16)
                 track.length = 16 - track.start;
+            track.motion = attrReal (*e, "motion", 0.0, -1.0f, 1.0f);
             track.fstart = static_cast<std::uint8_t> (attrInt (*e, "fstart", 12, 0, 15));
             track.flen = static_cast<std::uint8_t> (attrInt (*e, "flen", 4, 1, 16));
             track.rotate = static_cast<std::int8_t> (attrInt (*e, "rotate", 0, -64, 64));
@@ -787,6 +851,7 @@ void Processor::readGraphState (Graph& g, const juce::XmlElement& root)
             track.free = static_cast<std::uint8_t> (attrInt (*e, "free", 0, 0, 100));
 
             readDormant (e->getChildByName ("dormant"), g, static_cast<unsigned> (t));
+            readMachineMemory (g, t, *e);
             readArp (e->getChildByName ("arp"), track);
             readNote (e->getChildByName ("note"), track);
             if (auto* evolve = e->getChildByName ("evolve"))
@@ -797,7 +862,7 @@ void Processor::readGraphState (Graph& g, const juce::XmlElement& root)
                 const int index = s->getIntAttribute ("index", -1);
                 if (index < 0 || index > 15)
                     continue;
-                readStep (*s, track.steps[index], g.stepStageSlots[t][index], version);
+                readStep (*s, track.steps[index], g, t, index, dropOldFinish);
             }
         }
     }
@@ -874,6 +939,7 @@ void Processor::freezeEvolution (juce::XmlElement& document)
                 if (match->hasAttribute (name))
                     step->setAttribute (name, match->getStringAttribute (name));
             }
+            carryStepCycle (*match, *step);
             if (step->getIntAttribute ("pitch", 0) == 0)
                 step->removeAttribute ("pitch");
             if (step->getIntAttribute ("ratchet", 1) <= 1)

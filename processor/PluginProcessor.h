@@ -654,6 +654,22 @@ public:
     void readGraphState (Graph& g, const juce::XmlElement& root);
     // One "step" element: the step with the stage locks the graph keeps for that track and step.
     static void writeStep (juce::XmlElement& element, int index, const engine::Step& step, const Graph& g, int track);
+    // ---- Pattern document: a step's note cycle, a track's machine memory ----
+    // The note stage locks of one step: passes 1..8 by 507 effect parameters, NaN = none.
+    using StepNoteStage = float[8][507];
+    // Appends the cycle, the step's ratchet tail and (when given) the note stage locks.
+    static void writeStepCycle (juce::XmlElement& element, const engine::Step& step, const StepNoteStage* noteStage);
+    // Replaces the step's cycle and ratchet tail (and, when given, its note stage
+    // locks) by what the element holds; the step's pitch must be read already.
+    static void readStepCycle (const juce::XmlElement& element, engine::Step& step, StepNoteStage* noteStage);
+    // Gives `to` the note cycle of `from`, keeping the note stage locks `to` holds.
+    static void carryStepCycle (const juce::XmlElement& from, juce::XmlElement& to);
+    // A track's machine memory (the kept "mem" settings of its other machines) in
+    // its track element: written as a "memory" child when not empty, read back
+    // with at most 12 machines, each once. Nothing happens for a track above 7.
+    static void writeMachineMemory (const Graph& g, int track, juce::XmlElement& trackElement);
+    static void readMachineMemory (Graph& g, int track, const juce::XmlElement& trackElement);
+    // ---- end of the pattern document block ----
     static void writeEvolutionXml (juce::XmlElement& parent, const engine::evolution::GlobalState& state);
     static void freezeEvolution (juce::XmlElement& document);
 

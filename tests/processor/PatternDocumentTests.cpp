@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using Graph = Processor::Graph;
@@ -53,6 +55,14 @@ void fillFixture (Graph& g)
     t0.base = 48;
     t0.pitch = 0;
     t0.free = 40;
+    t0.motion = -0.25f;
+    for (int machine : { 1207, 2804 })
+    {
+        auto mem = std::make_shared<juce::XmlElement> ("mem");
+        mem->setAttribute ("machine", machine);
+        mem->setAttribute ("knobs", "1,2,3");
+        g.machineMemory[0].push_back (mem);
+    }
     t0.arpSettings.on = 1;
     t0.arpSettings.path = 3;
     t0.arpSettings.stride = -2;
@@ -85,6 +95,34 @@ void fillFixture (Graph& g)
     g.stepStageSlots[0][2][12].value = 0.25f;
     g.stepStageSlots[0][2][506].on = 1;
     g.stepStageSlots[0][2][506].value = -3.5f;
+    // Its note cycle: a pass with its own fields, chord, tail and locks, an empty
+    // pass, a pass that keeps the step's note and has only a note stage lock, and
+    // a pass whose own tail has no condition; five positions with a rest.
+    s.rtail = { 5, 30, 8, 3 };
+    s.rfrom = 3;
+    namespace F = engine::notecycle::Field;
+    auto& c = s.cycle;
+    c.passes[0].note = 3;
+    c.passes[0].flags = F::velocity | F::length | F::chord | F::ratchetTail;
+    c.passes[0].velocity = 20;
+    c.passes[0].length = 12;
+    c.passes[0].chord = { 7, -5, 0 };
+    c.passes[0].rtail = { 2, 60, 5, 2 };
+    c.passes[0].rfrom = 4;
+    c.passes[0].locks[5] = 60;
+    c.passes[0].locks[320] = 0;
+    c.passes[2].note = engine::notecycle::kStepNote;
+    c.passes[3].note = -24;
+    c.passes[3].flags = F::ratchet | F::ratchetSpan | F::ratchetTail;
+    c.passes[3].ratchet = 6;
+    c.passes[3].rspan = 3;
+    c.order = { 1, 2, 0, 4, 5, 1, 1, 1 };
+    c.count = 5;
+    c.adv = 1;
+    c.roll = 1;
+    g.noteStageLocks[2 * 8 + 0][0][12] = 0.5f;
+    g.noteStageLocks[2 * 8 + 0][0][506] = -2.0f;
+    g.noteStageLocks[2 * 8 + 2][0][300] = -1.25f;
     g.shell.tracks[5].steps[15].trig = 1;
     g.shell.tracks[5].steps[15].cond = { 1, 99, 2, 1 };
 
@@ -171,6 +209,11 @@ void fillFixture (Graph& g)
     evolved.live[7].velocity = 64;
     evolved.live[7].chord = { 0, 5, 0 };
     evolved.live[7].locks[3] = 9;
+    evolved.live[7].cycle.passes[1].note = 5;
+    evolved.live[7].cycle.passes[1].flags = engine::notecycle::Field::micro;
+    evolved.live[7].cycle.passes[1].micro = -3;
+    evolved.live[7].cycle.order = { 3, 1, 1, 1, 1, 1, 1, 1 };
+    evolved.live[7].cycle.count = 2;
     evolved.lineage[7].dna = 0;
     evolved.lineage[7].gen = 3;
     evolved.lineage[7].origin = 2;
@@ -285,6 +328,9 @@ TEST (PatternDocument, WrittenPatternReadsBackToTheSamePattern)
     EXPECT_EQ (t0.length, 8u);
     EXPECT_EQ (t0.start, 12u);
     EXPECT_EQ (t0.pitch, 0);
+    EXPECT_EQ (t0.motion, -0.25f);
+    ASSERT_EQ (back->machineMemory[0].size(), 2u);
+    EXPECT_TRUE (back->machineMemory[0][1]->isEquivalentTo (g->machineMemory[0][1].get(), false));
     EXPECT_EQ (t0.steps[2], g->shell.tracks[0].steps[2]);
     EXPECT_EQ (back->shell.tracks[5].steps[15].cond, g->shell.tracks[5].steps[15].cond);
     EXPECT_EQ (back->stepStageSlots[0][2][506].on, 1);
@@ -308,6 +354,21 @@ TEST (PatternDocument, WrittenPatternReadsBackToTheSamePattern)
     EXPECT_EQ (evolved.lineage[7].gen, 3);
     EXPECT_EQ (evolved.lineage[7].origin, 2);
     EXPECT_EQ (evolved.lineage[7].dna, 0);
+    EXPECT_EQ (evolved.live[7].cycle, g->evolutionPatterns[0].live[7].cycle);
+    EXPECT_EQ (evolved.live[2].cycle, g->shell.tracks[0].steps[2].cycle);
+
+    // The step's note cycle and its note stage locks (steps[2] above compares the cycle).
+    EXPECT_EQ (back->noteStageLocks[2 * 8 + 0][0][12], 0.5f);
+    EXPECT_EQ (back->noteStageLocks[2 * 8 + 0][0][506], -2.0f);
+    EXPECT_EQ (back->noteStageLocks[2 * 8 + 2][0][300], -1.25f);
+    EXPECT_TRUE (std::isnan (back->noteStageLocks[2 * 8 + 1][0][12]));
+    EXPECT_TRUE (std::isnan (back->noteStageLocks[3 * 8 + 0][0][12]));
+    auto* step2 = first->getChildByName ("steps")->getChildElement (0)->getChildByAttribute ("index", "2");
+    ASSERT_NE (step2, nullptr);
+    EXPECT_EQ (step2->getStringAttribute ("notes"), "-100,3,,=,-24");
+    EXPECT_EQ (step2->getStringAttribute ("order"), "1,2,-,4,5");
+    EXPECT_EQ (step2->getNumChildElements(), 3); // the empty pass and a bare pitch write no "v"
+    EXPECT_EQ (step2->getChildElement (2)->getStringAttribute ("rtail"), "0");
 
     const auto fast = mv::Store::unpack (back->shell.movements.lfoWord (4, 131, 7));
     EXPECT_EQ (qv::plugin::ratioCodeOfRate (fast.rate), 61443);
@@ -396,7 +457,12 @@ TEST (PatternDocument, FinishStageLocksOfOldDocumentsAreSkipped)
         const char* root;
         bool kept;
     };
-    const Case cases[] = { { R"(version="5")", false }, { R"(version="45" migratedFrom="5")", false }, { R"(version="6")", true } };
+    // A document the upgrade carried past version 10 already had its old finish
+    // locks moved onto these numbers (MigratedVersionFiveDocumentKeepsItsMovedFinishLocks).
+    const Case cases[] = { { R"(version="5")", false },
+                           { R"(version="9" migratedFrom="5")", false },
+                           { R"(version="45" migratedFrom="5")", true },
+                           { R"(version="6")", true } };
     for (const auto& c : cases)
     {
         auto g = std::make_unique<Graph>();
@@ -407,6 +473,169 @@ TEST (PatternDocument, FinishStageLocksOfOldDocumentsAreSkipped)
         EXPECT_EQ (g->stepStageSlots[0][0][130].on != 0, c.kept) << c.root;
         EXPECT_EQ (g->stepStageSlots[0][0][12].on, 1) << c.root;
     }
+}
+
+TEST (PatternDocument, MigratedVersionFiveDocumentKeepsItsMovedFinishLocks)
+{
+    // Old finish locks of a version-5 step: the colour model (164) moves to the
+    // front's third knob (130), the volume (179) to its eighth (135), and the old
+    // 128 to 165. Reading the upgraded document keeps all of them, on the step and
+    // on its note cycle's pass.
+    Fixture f;
+    auto doc = parsed (R"(<KAVRO version="5"><steps><track index="1">
+        <step index="3" trig="1" stageLocks="164:0.4,179:0.5,128:0.3,12:0.25" notes="0,2">
+          <v slot="2" stageLocks="164:0.4"/>
+        </step>
+      </track></steps></KAVRO>)");
+    ASSERT_EQ (f.processor.migrateState (*doc), "");
+    ASSERT_EQ (doc->getIntAttribute ("migratedFrom"), 5);
+
+    auto g = std::make_unique<Graph>();
+    f.processor.readGraphState (*g, *doc);
+    const auto* locks = g->stepStageSlots[1][3];
+    EXPECT_EQ (locks[130].on, 1);
+    EXPECT_EQ (locks[135].on, 1);
+    EXPECT_EQ (locks[165].on, 1);
+    EXPECT_FLOAT_EQ (locks[165].value, 0.3f);
+    EXPECT_EQ (locks[12].on, 1);
+    EXPECT_EQ (locks[164].on, 0);
+    EXPECT_EQ (locks[179].on, 0);
+    EXPECT_FALSE (std::isnan (g->noteStageLocks[3 * 8 + 0][1][130]));
+}
+
+TEST (PatternDocument, StepCycleReaderHoldsValuesToTheirRanges)
+{
+    Fixture f;
+    auto g = std::make_unique<Graph>();
+    g->noteStageLocks[0 * 8 + 4][0][7] = 1.0f; // replaced: the step element is read
+    const auto doc = parsed (R"(<KAVRO version="45"><steps><track index="0">
+        <step index="0" pitch="30" notes="9,=,,40" order="1,x,10,-,3" adv="hit" roll="same"
+              rtail="3" rtailN="1" rtailK="9" rfrom="40">
+          <v slot="4" velocity="200" rspace="-90" chord="0,50,0,-2,3,4"/>
+          <v slot="3" rtail="0" len="-7"/>
+          <v slot="1" velocity="5"/><v slot="10" velocity="5"/>
+          <v slot="2" locks="3,200" stageLocks="12:0.5,:1,700:1,9"/>
+        </step>
+        <step index="1" notes="0" order="">
+          <v slot="9" rtail="17" rtailA="20"/>
+        </step>
+      </track></steps></KAVRO>)");
+    f.processor.readGraphState (*g, *doc);
+
+    namespace F = engine::notecycle::Field;
+    const auto& s0 = g->shell.tracks[0].steps[0];
+    EXPECT_EQ (s0.rtail, (engine::condition::Condition { 3, 50, 2, 2 }));
+    EXPECT_EQ (s0.rfrom, 32);
+    const auto& c = s0.cycle;
+    EXPECT_EQ (c.passes[0].note, engine::notecycle::kStepNote);
+    EXPECT_EQ (c.passes[0].locks[0], 3);
+    EXPECT_EQ (c.passes[0].locks[1], 127);
+    EXPECT_EQ (c.passes[0].locks[2], -1);
+    EXPECT_EQ (c.passes[0].flags, 0);
+    // "v" elements for empty passes make them at the step's pitch held to -24..24.
+    EXPECT_EQ (c.passes[1].note, 24);
+    EXPECT_EQ (c.passes[1].flags, F::length | F::ratchetTail);
+    EXPECT_EQ (c.passes[1].length, -1);
+    EXPECT_EQ (c.passes[1].rtail, (std::array<std::uint8_t, 4> { 0, 50, 4, 4 }));
+    EXPECT_EQ (c.passes[2].note, 24);
+    EXPECT_EQ (c.passes[2].flags, F::velocity | F::ratchetSpace | F::chord);
+    EXPECT_EQ (c.passes[2].velocity, 127);
+    EXPECT_EQ (c.passes[2].rspace, -64);
+    EXPECT_EQ (c.passes[2].chord, (std::array<std::int8_t, 3> { 48, -2, 3 }));
+    for (unsigned k = 3; k < 8; ++k)
+        EXPECT_TRUE (c.passes[k].empty()) << k;
+    EXPECT_EQ (c.count, 5);
+    EXPECT_EQ ((std::array<std::uint8_t, 5> { c.order[0], c.order[1], c.order[2], c.order[3], c.order[4] }),
+               (std::array<std::uint8_t, 5> { 1, 0, 0, 0, 3 }));
+    EXPECT_EQ (c.adv, 1);
+    EXPECT_EQ (c.roll, 0);
+    EXPECT_EQ (g->noteStageLocks[0][0][12], 0.5f);
+    int locked = 0;
+    for (unsigned pass = 0; pass < 8; ++pass)
+        for (unsigned j = 0; j < Graph::kStageParams; ++j)
+            locked += std::isnan (g->noteStageLocks[pass][0][j]) ? 0 : 1;
+    EXPECT_EQ (locked, 1);
+
+    // An empty order keeps the single position; a tail kind out of range is no tail.
+    const auto& c1 = g->shell.tracks[0].steps[1].cycle;
+    EXPECT_EQ (c1.count, 1);
+    EXPECT_EQ (c1.order[0], 1);
+    EXPECT_EQ (c1.passes[7].note, 0);
+    EXPECT_EQ (c1.passes[7].flags, F::ratchetTail);
+    EXPECT_EQ (c1.passes[7].rtail[0], 0);
+}
+
+TEST (PatternDocument, StepCycleWriterLeavesOutWhatHoldsItsDefault)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (engine::Step&)> make;
+        const char* attributes; // name=value pairs the cycle adds, in order
+    };
+    const Case cases[] = {
+        { "empty", [] (engine::Step&) {}, "" },
+        { "tail from 2", [] (engine::Step& s) { s.rtail = { 3, 40, 6, 2 }; }, "rtail=3 rtailA=40 rtailN=6 rtailK=2" },
+        { "order of none", [] (engine::Step& s) { s.cycle.count = 0; }, "" },
+        { "one other entry", [] (engine::Step& s) { s.cycle.order[0] = 2; }, "order=2" },
+        { "entry above 9", [] (engine::Step& s) { s.cycle.count = 2; s.cycle.order[1] = 12; }, "order=1,1" },
+        { "long order", [] (engine::Step& s) { s.cycle.count = 11; s.cycle.order[7] = 0; }, "order=1,1,1,1,1,1,1,-" },
+        { "bare pitches", [] (engine::Step& s) { s.pitch = 2; s.cycle.passes[2].note = -4; }, "notes=2,,,-4" },
+    };
+    for (const auto& c : cases)
+    {
+        engine::Step step;
+        c.make (step);
+        juce::XmlElement e ("step");
+        Processor::writeStepCycle (e, step, nullptr);
+        juce::StringArray pairs;
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            pairs.add (e.getAttributeName (i) + "=" + e.getAttributeValue (i));
+        EXPECT_EQ (pairs.joinIntoString (" "), c.attributes) << c.what;
+        EXPECT_EQ (e.getNumChildElements(), 0) << c.what;
+    }
+
+    // Note stage locks are written only when they are given.
+    engine::Step step;
+    step.cycle.passes[0].note = 1;
+    Processor::StepNoteStage stage;
+    for (auto& row : stage)
+        std::fill (std::begin (row), std::end (row), std::nanf (""));
+    stage[0][3] = 0.5f;
+    stage[1][3] = 0.5f; // pass 2 is empty: nothing to carry it
+    juce::XmlElement without ("step"), with ("step");
+    Processor::writeStepCycle (without, step, nullptr);
+    Processor::writeStepCycle (with, step, &stage);
+    EXPECT_EQ (without.getNumChildElements(), 0);
+    ASSERT_EQ (with.getNumChildElements(), 1);
+    const auto* v = with.getChildElement (0);
+    EXPECT_EQ (v->getNumAttributes(), 2);
+    EXPECT_EQ (v->getStringAttribute ("slot"), "2");
+    EXPECT_EQ (v->getStringAttribute ("stageLocks"), "3:0.500000");
+}
+
+TEST (PatternDocument, MachineMemoryHoldsTwelveMachinesEachOnce)
+{
+    Fixture f;
+    juce::String mems = R"(<mem machine="0"/><mem machine="70000"/><mem machine="5" knobs="a"/><mem machine="5" knobs="b"/>)";
+    for (int machine = 6; machine < 20; ++machine)
+        mems << "<mem machine=\"" << machine << "\"/>";
+    const auto doc = juce::parseXML (R"(<KAVRO><steps><track index="2" motion="-4"><memory>)" + mems
+                                     + R"(</memory></track><track index="3"/></steps></KAVRO>)");
+    auto g = std::make_unique<Graph>();
+    g->machineMemory[3].push_back (std::make_shared<juce::XmlElement> ("mem"));
+    g->shell.tracks[3].motion = 0.5f;
+    f.processor.readGraphState (*g, *doc);
+
+    const auto& memory = g->machineMemory[2];
+    ASSERT_EQ (memory.size(), 12u);
+    EXPECT_EQ (memory[0]->getStringAttribute ("knobs"), "a");
+    EXPECT_EQ (memory[1]->getIntAttribute ("machine"), 6);
+    EXPECT_EQ (memory[11]->getIntAttribute ("machine"), 16);
+    EXPECT_EQ (g->shell.tracks[2].motion, -1.0f);
+    // A track element without them clears the memory and the motion.
+    EXPECT_TRUE (g->machineMemory[3].empty());
+    EXPECT_EQ (g->shell.tracks[3].motion, 0.0f);
 }
 
 TEST (PatternDocument, RelationsDropSecondPredecessorsAndLoops)
@@ -551,4 +780,49 @@ TEST (PatternDocument, FreezingMakesTheEvolvedStepsTheWrittenOnes)
     auto* t1 = doc->getChildByName ("steps")->getChildElement (1);
     EXPECT_EQ (t1->getNumChildElements(), 1);
     EXPECT_EQ (t1->getChildElement (0)->getIntAttribute ("trig"), 1);
+}
+
+TEST (PatternDocument, FreezingCarriesTheEvolvedCycleAndKeepsNoteStageLocks)
+{
+    auto doc = parsed (R"(<KAVRO><steps><track index="0">
+          <step index="0" trig="1" notes="0,4,5" order="2,3" rtail="2" roll="walk">
+            <v slot="2" velocity="9" stageLocks="12:0.500000"/>
+            <v slot="4" stageLocks="7:0.250000"/>
+            <v slot="4" stageLocks="8:0.750000"/>
+            <v slot="5" locks="1"/>
+          </step>
+          <live><l index="0" velocity="50" notes="0,=" adv="hit"><v slot="2" micro="3"/><v slot="3" accent="7"/></l></live>
+        </track></steps></KAVRO>)");
+    Processor::freezeEvolution (*doc);
+
+    auto* step = doc->getChildByName ("steps")->getChildElement (0)->getChildByName ("step");
+    ASSERT_NE (step, nullptr);
+    EXPECT_EQ (step->getStringAttribute ("notes"), "0,=");
+    EXPECT_EQ (step->getStringAttribute ("adv"), "hit");
+    for (const char* gone : { "order", "rtail", "roll" })
+        EXPECT_FALSE (step->hasAttribute (gone)) << gone;
+
+    // The evolved passes in their order, then the note stage locks the step held,
+    // the later of two elements of one slot winning.
+    juce::StringArray children;
+    for (auto* v : step->getChildIterator())
+    {
+        juce::StringArray pairs;
+        for (int i = 0; i < v->getNumAttributes(); ++i)
+            pairs.add (v->getAttributeName (i) + "=" + v->getAttributeValue (i));
+        children.add (pairs.joinIntoString (" "));
+    }
+    EXPECT_EQ (children.joinIntoString (" | "),
+               "slot=2 micro=3 stageLocks=12:0.500000 | slot=3 accent=7 | slot=4 stageLocks=8:0.750000");
+
+    // Read back, the step plays the evolved cycle with the kept note stage lock.
+    Fixture f;
+    auto g = std::make_unique<Graph>();
+    f.processor.readGraphState (*g, *doc);
+    const auto& c = g->shell.tracks[0].steps[0].cycle;
+    EXPECT_EQ (c.passes[0].note, engine::notecycle::kStepNote);
+    EXPECT_EQ (c.passes[0].micro, 3);
+    EXPECT_EQ (c.adv, 1);
+    EXPECT_EQ (g->noteStageLocks[0][0][12], 0.5f);
+    EXPECT_EQ (g->noteStageLocks[2][0][8], 0.75f);
 }
