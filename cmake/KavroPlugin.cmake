@@ -27,3 +27,7 @@ target_link_libraries(KAVRO PRIVATE kavro_window kavro_processor kavro_juce)
 
 # The stand-alone application alone can tell the processor about its audio device.
 target_sources(KAVRO_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/processor/standalone/StandaloneDevice.cpp")
+
+# The stand-alone application is our own: it installs the MIDI host around JUCE's window.
+target_sources(KAVRO_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/processor/standalone/StandaloneApp.cpp")
+target_compile_definitions(KAVRO_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
