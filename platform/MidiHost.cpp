@@ -1,5 +1,7 @@
 #include "platform/MidiHost.h"
 
+#include <algorithm>
+
 namespace midiports
 {
 DeviceHost::DeviceHost (juce::AudioDeviceManager& m) : manager (&m)
