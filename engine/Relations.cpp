@@ -84,6 +84,26 @@ Slot Relations::slot (unsigned track) const noexcept
     return found ? s : Slot {};
 }
 
+std::uint8_t Relations::muteGroup (unsigned track) const noexcept
+{
+    if (track >= kTracks)
+        return 0;
+    const auto alone = static_cast<std::uint8_t> (1u << track);
+    if (! linked (track))
+        return alone;
+    const unsigned first = head (track);
+    if (unlinked[first] != 0)
+        return alone;
+    std::uint8_t group = 0;
+    int at = static_cast<int> (first);
+    for (unsigned k = 0; k < kTracks && at >= 0 && (group & (1u << at)) == 0; ++k)
+    {
+        group = static_cast<std::uint8_t> (group | (1u << at));
+        at = follower (static_cast<unsigned> (at));
+    }
+    return static_cast<std::uint8_t> (group | alone);
+}
+
 bool Relations::turn (unsigned track, std::uint64_t bar) const noexcept
 {
     const Slot s = slot (track);

@@ -30,6 +30,8 @@ public:
     std::array<std::int8_t, kTracks> next { -1, -1, -1, -1, -1, -1, -1, -1 };
     // Bars each track plays per turn; 0 counts as 1, at most 8.
     std::array<std::uint8_t, kTracks> bars { 1, 1, 1, 1, 1, 1, 1, 1 };
+    // Read at a chain's head for the whole chain: 1 its tracks mute apart, 0 together.
+    std::array<std::uint8_t, kTracks> unlinked {};
 
     // Whether the track links to another or another links to it.
     bool linked (unsigned track) const noexcept;
@@ -42,6 +44,9 @@ public:
     Slot slot (unsigned track) const noexcept;
     // Whether the track plays in that bar.
     bool turn (unsigned track, std::uint64_t bar) const noexcept;
+    // The tracks (bit k = track k) muted with the track: none above 7; the track
+    // alone outside a chain or when its chain mutes apart; else the whole chain.
+    std::uint8_t muteGroup (unsigned track) const noexcept;
     // A track's bars per turn, 1..8.
     unsigned barsOf (unsigned track) const noexcept;
 

@@ -223,7 +223,8 @@ void Shell::processTracks (float* const* left, float* const* right, unsigned n) 
     planPitch (n);
 
     for (unsigned k = 0; k < kTracks; ++k)
-        sequencer.sendAhead[k] = std::max (0.0, (double) tracks[k].machineSendAhead());
+        sequencer.sendAhead[k] = std::max (0.0, (double) tracks[k].machineSendAhead())
+                                 + (midiLatency[k] > 0.0 ? midiLatency[k] : 0.0);
 
     auto onNote = [this] (std::uint32_t track, float velocity, std::uint32_t offset, const Locks& locks, std::uint32_t step,
                           std::int8_t noteOffset, float lockDepth, float gateScale) {

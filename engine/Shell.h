@@ -260,6 +260,11 @@ public:
     float sampleRate = 44100.0f;
 
     prepared::Store prepared;
+    // Written by the processor before each span: each track's MIDI-out latency
+    // in samples (its sequenced notes and locks leave that much early) and
+    // whether a pattern launch is queued.
+    std::array<double, kTracks> midiLatency {};
+    std::uint8_t launchQueued = 0;
     movement::Store movements;
     std::array<Track, kTracks> tracks;
     TrigBoard trigBoard {};

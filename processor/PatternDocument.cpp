@@ -328,6 +328,8 @@ void writeRelations (juce::XmlElement& root, const engine::Sequencer& seq)
         e->setAttribute ("i", static_cast<int> (t));
         e->setAttribute ("next", hasNext (t) ? static_cast<int> (r.next[t]) : -1);
         e->setAttribute ("bars", std::clamp (static_cast<int> (r.bars[t]), 1, 8));
+        if (r.unlinked[t] != 0)
+            e->setAttribute ("unlinked", 1);
         if (seq.chokeMask[t] != 0)
             e->setAttribute ("chokes", static_cast<int> (seq.chokeMask[t]));
     }
@@ -350,6 +352,7 @@ void readRelations (const juce::XmlElement* relations, engine::Sequencer& seq)
         if (next >= 0 && next <= 7 && next != i && ! taken)
             r.next[static_cast<std::size_t> (i)] = static_cast<std::int8_t> (next);
         r.bars[static_cast<std::size_t> (i)] = static_cast<std::uint8_t> (attrInt (*e, "bars", 1, 1, 8));
+        r.unlinked[static_cast<std::size_t> (i)] = e->getIntAttribute ("unlinked", 0) != 0 ? 1 : 0;
         seq.chokeMask[static_cast<std::size_t> (i)] =
             static_cast<std::uint8_t> (e->getIntAttribute ("chokes", 0) & ~(1 << i) & 0xff);
     }

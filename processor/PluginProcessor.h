@@ -956,7 +956,6 @@ public:
     Graph* timedMorphGraph (int index) const;
     bool timedMorphWanted() const;
     void adoptTimedGraphs (const engine::patternfade::Transition& transition, double holdSamples);
-    void adoptPatternMutes (Graph& g);
     void recordArpNote (int track, int note, float velocity, double lengthSteps);
     void setTrackEnergy (int track, float value);
     bool composeMidiEvent (const juce::MidiMessage& message, std::uint32_t offset, int mode);
@@ -1148,6 +1147,98 @@ public:
     void writeThrough (int track, int step);
     bool notePageShowing() const;
     // ---- end of sequence editing ----
+
+    // ---- Track operations, solo, pitch modes, tempo undo and service requests ----
+    // Solo (processor/ProcessorSolo.cpp): the current solo set, bit t = track t.
+    std::atomic<std::uint8_t> soloMask { 0 };
+    void toggleSolo (int track);
+    void setSoloSet (std::uint8_t mask);
+    void applySoloEverywhere();
+    void applySolo (Graph& g);
+    void adoptPatternMutes (Graph& g);
+    // Pitch mode (1 "TUNED", else "SPEED") and free amount 0..100 of a track.
+    std::uint8_t trackPitchMode (int track) const;
+    std::uint8_t trackPitchChoice (int track) const;
+    void setTrackPitchMode (int track, std::uint8_t mode);
+    std::uint8_t trackFree (int track) const;
+    bool trackFreeChoice (int track) const;
+    void setTrackFree (int track, int amount);
+    // Raised by the pitch-mode and free setters: the machine settings are to be applied again.
+    std::atomic<bool> machineSettingsAgain { false };
+
+    // Whole-track operations (processor/ProcessorTrackOps.cpp).
+    void duplicateTrack (int from, int to);
+    void clearTrackAutomation (int track);
+    void clearTrackSteps (int track);
+    void resetTrack (int track);
+    // Machine, stage and note-stage locks, movements and prepared keys of a track
+    // back to none; the caller holds the edit lock.
+    void resetTrackLocks (Graph& g, int track) noexcept;
+    static void clearNoteStage (Graph& g, int track, int step) noexcept;
+
+    // Machine defaults (processor/ProcessorMachineDefaults.cpp).
+    bool haveMachineDefaults (std::uint16_t id) const;
+    void loadMachineDefaults (int track, bool vary);
+    void loadMachineParams (int track, const std::array<std::uint8_t, 328>& image, bool vary);
+
+    // Tempo undo and the message thread's services (processor/ProcessorServices.cpp).
+    struct TempoUndoState
+    {
+        bool undoable = false;
+        double seconds = 0.0; // since the tempo changed
+    };
+    TempoUndoState tempoUndoable() const;
+    bool tempoUndo();
+    void serviceTempoUndo();
+    void serviceEnergyReset();
+    void serviceDefaultsRequest();
+    void serviceAudioSaveRequest();
+    void setGlobalEnergy (float value);
+    float lastTempo = -1.0f;                          // message thread only
+    std::atomic<float> undoTempo { -1.0f };
+    std::atomic<double> tempoChangeTime { -1.0e9 };   // seconds
+    std::atomic<std::uint64_t> tempoEditMark { 0 };
+    std::atomic<std::int32_t> audioSaveRequest { 0 }; // 1 start, 2 stop
+    // Seconds for the tempo undo's window; tests set their own clock.
+    double (*tempoClock)() = nullptr;
+    double tempoClockNow() const;
+
+    // Track pastes (processor/ProcessorTrackPaste.cpp): queued by the audio or
+    // message thread, applied by the pattern worker.
+    struct TrackPaste
+    {
+        std::shared_ptr<const juce::XmlElement> source; // the pattern the track comes from
+        int sourceTrack = 0;
+        int slot = 0;
+        int targetTrack = 0;
+        juce::String message;
+        int index = -1;       // -1 for a deletion
+        juce::String label;   // the change's name in the undo history
+        bool deletion = false;
+    };
+    std::mutex trackPasteMutex;
+    std::vector<TrackPaste> trackPastes;
+    std::atomic<int> duplicateRequest { -1 }; // from * 8 + to
+    void deleteTrack (int track);
+    // A duplicate asked for on the audio thread: carried out by the pattern worker.
+    void requestDuplicateTrack (int from, int to);
+    void trackCopyPass();
+    void trackPastePass();
+
+    // Services of neighbouring topics (stand-ins in processor/StandInServices.cpp).
+    std::array<bool, 8> transposeFollowing {};
+    void setTrackTune (int track, float cents);
+    bool transposeFollows (int track) const;
+    void setTransposeFollow (int track, bool on);
+    void applyLivePattern (const juce::XmlElement& pattern);
+    std::array<std::array<juce::String, 4>, 8> loadedPageNames;
+    void forgetLoadedPageName (int track, int page);
+    bool machineChosen (int track);
+    bool startAudioSave();
+    void stopAudioSave();
+    juce::String audioSaveFolderName() const;
+    juce::String audioSaveResult() const;
+    // ---- end of track operations ----
 
     // ---- Effect values, stage pushes and chain jobs --------------------------
     // Effective effect values combine, in this order, the graph's image of the

@@ -245,6 +245,14 @@ void Processor::prepareMidiOut (Graph& g, std::uint32_t offset, std::uint32_t co
 {
     if (midiOutSinks[0] == nullptr)
         return;
+    // 1. Each track's latency compensation, and whether a launch is queued.
+    for (unsigned t = 0; t < 8; ++t)
+    {
+        const double ahead = midiOutLatencySamples[t];
+        g.shell.midiLatency[t] = std::isfinite (ahead) && ahead > 0.0 ? ahead : 0.0;
+    }
+    const int queued = queuedSlot.load();
+    g.shell.launchQueued = queued >= 0 && queued <= 7 ? 1 : 0;
     if (&g == graph)
         runLatencyProbe (offset, count);
 

@@ -227,6 +227,7 @@ void Processor::renderSpan (juce::AudioBuffer<float>& main, std::uint32_t start,
 
 void Processor::renderGraph (Graph& g, std::uint32_t count, bool continuation)
 {
+    applySolo (g);
     const auto map = listeningIn (g);
     for (std::size_t t = 0; t < 8; ++t)
     {

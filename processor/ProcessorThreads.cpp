@@ -133,6 +133,8 @@ void Processor::patternWorkerPass()
     const std::lock_guard<std::mutex> pass (workerMutex);
     slotRequestsPass();
     kitCopyPass();
+    trackCopyPass();
+    trackPastePass();
     freeRetiredGraphs();
 }
 

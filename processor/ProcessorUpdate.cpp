@@ -11,9 +11,22 @@ void Processor::handleAsyncUpdate()
     if (previewInstance)
         return;
     applyPanelWrites();
-    // The services of the pass (controller surfaces, presets, history, sampling,
-    // conduct, the stand-alone save, machine changes) join here in their fixed
-    // order as they become part of the instrument.
+    // The services of the pass in their fixed order; those of topics still to
+    // come (controller surfaces, presets, history, sampling, conduct layers,
+    // the stand-alone save) join as they become part of the instrument.
+    serviceDefaultsRequest();
+    serviceTempoUndo();
+    serviceMidiLearn();
+    serviceMidiOutInputs();
+    serviceMidiLatency();
+    serviceTrackTitles();
+    serviceEnergyReset();
+    serviceAudioSaveRequest();
+    serviceConductMotion();
+    serviceEvolveHistory();
+    // A machine chosen through a track's host parameter is installed here.
+    applyMachineChanges();
+    rebuildPadLayout();
 }
 
 void Processor::parameterChanged (const juce::String& parameterID, float)

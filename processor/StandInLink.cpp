@@ -42,7 +42,6 @@ const engine::gravity::State& Processor::gravityState() const
 Processor::Graph* Processor::timedMorphGraph (int) const { return nullptr; }
 bool Processor::timedMorphWanted() const { return false; }
 void Processor::adoptTimedGraphs (const engine::patternfade::Transition&, double) {}
-void Processor::adoptPatternMutes (Graph&) {}
 void Processor::recordArpNote (int, int, float, double) {}
 void Processor::setTrackEnergy (int, float) {}
 bool Processor::composeMidiEvent (const juce::MidiMessage&, std::uint32_t, int) { return false; }

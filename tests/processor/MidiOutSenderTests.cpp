@@ -185,6 +185,38 @@ TEST (MidiOutGathering, SpansCollectIntoTheBlockAndALeftGraphReleasesItsNotes)
     p.outgoingCount = 0;
 }
 
+TEST (MidiOutGathering, LatencyCompensationAndTheQueuedLaunchReachTheEngineBeforeASpan)
+{
+    Fixture f;
+    auto& p = f.processor;
+    f.makeMidiOut (3);
+    auto& g = *p.graph;
+    p.midiOutLatencySamples[3] = 441.0;
+    p.midiOutLatencySamples[5] = -20.0;
+    p.queuedSlot.store (2);
+    p.prepareMidiOut (g, 0, 64);
+    EXPECT_DOUBLE_EQ (g.shell.midiLatency[3], 441.0);
+    EXPECT_DOUBLE_EQ (g.shell.midiLatency[5], 0.0) << "floored at 0";
+    EXPECT_EQ (g.shell.launchQueued, 1);
+    p.queuedSlot.store (-1);
+    p.prepareMidiOut (g, 0, 64);
+    EXPECT_EQ (g.shell.launchQueued, 0);
+
+    // The sequencer sends that track's notes that much earlier.
+    std::vector<float> data (16 * 64);
+    std::array<float*, 8> left {}, right {};
+    for (int t = 0; t < 8; ++t)
+    {
+        left[(std::size_t) t] = data.data() + t * 64;
+        right[(std::size_t) t] = data.data() + (8 + t) * 64;
+    }
+    {
+        const juce::ScopedLock hold (p.stateLock);
+        g.shell.processTracks (left.data(), right.data(), 64);
+    }
+    EXPECT_DOUBLE_EQ (g.shell.sequencer.sendAhead[3], 441.0);
+}
+
 TEST (MidiOutGathering, AHostGetsTheEventsInsideItsBlock)
 {
     Fixture f;

@@ -84,7 +84,11 @@ TEST (RemotePanel, PadsPlayOnTheAudioThreadAndBadInputNeverGetsIn)
 
     panel.padPress (2, 0.8f);
     EXPECT_EQ (f.p.panelFifo.getNumReady(), 1);
-    f.run();
+    // Only blocks: the message pass would install the machine the track's host
+    // parameter names in place of the test machine.
+    for (int i = 0; i < 50 && f.p.panelFifo.getNumReady() > 0; ++i)
+        f.p.processBlock (f.buffer, f.midi);
+    EXPECT_EQ (f.p.panelFifo.getNumReady(), 0);
     for (int i = 0; i < 3; ++i)
         f.p.processBlock (f.buffer, f.midi);
     EXPECT_NEAR (f.p.trackPeakForTest (2), 0.25f, 0.005f) << "the pad played its track";
