@@ -13,11 +13,9 @@
 
 #include <set>
 
-namespace
-{
 // A node's "_motion_type" value above 3 (a module that no longer exists) becomes 0,
 // in the node and every node below it.
-juce::ValueTree motionTypesInRange (juce::ValueTree tree)
+juce::ValueTree Processor::motionTypesInRange (juce::ValueTree tree)
 {
     std::vector<juce::ValueTree> stack { tree };
     while (! stack.empty())
@@ -32,6 +30,8 @@ juce::ValueTree motionTypesInRange (juce::ValueTree tree)
     return tree;
 }
 
+namespace
+{
 std::set<juce::String> idsOf (const juce::XmlElement& params, bool withValueOnly)
 {
     std::set<juce::String> ids;

@@ -113,9 +113,6 @@ void Processor::setCurrentProgram (int) {}
 const juce::String Processor::getProgramName (int) { return "Default"; }
 void Processor::changeProgramName (int, const juce::String&) {}
 
-void Processor::getStateInformation (juce::MemoryBlock&) {}
-void Processor::setStateInformation (const void*, int) {}
-
 bool Processor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
     if (! layout.inputBuses.isEmpty() && layout.inputBuses.getReference (0).size() > 0)

@@ -1451,6 +1451,76 @@ public:
     void chooseMidiMode (int mode);
     bool restoringState = false;
 
+    // ---- Project document: host state, project files, scale, tuning, lanes, live patterns ----
+    // Writer in ProjectState.cpp, reader in ProjectLoad.cpp, project files in ProjectFiles.cpp, the small readers
+    // and the live application in ProjectScale.cpp; places other topics fill later in StandInProject.cpp.
+    static constexpr int stateVersion = 45;
+    // Why a state block can't be loaded: "damaged", "not an KAVRO project", or "" when it can.
+    juce::String stateProblem (const void* data, int size) const;
+    static bool isStateRoot (const juce::XmlElement& element);
+    // setStateInformation's work: false when the block was refused and nothing changed.
+    bool restoreState (const void* data, int size);
+    // Reports a failed open: stored, logged, counted and shown on the controller display.
+    void openFailed (const juce::String& what, const juce::String& why);
+    // Saves the project (gzip, written beside the target and renamed over it) / opens one (gzip or raw block).
+    bool saveProject (const juce::File& file);
+    bool loadProject (const juce::File& file);
+    // A project file's bytes as a state block: inflated when gzip, as they stand otherwise. "" when fine,
+    // "damaged" for a broken, truncated or oversized stream or a result shorter than 16 bytes.
+    static juce::String projectBlockOf (const juce::MemoryBlock& file, juce::MemoryBlock& block,
+                                        std::size_t limit = maxInflatedProject);
+    static constexpr std::size_t maxInflatedProject = std::size_t (512) << 20;
+    void writeTuning (juce::XmlElement& scale) const;
+    void readTuning (const juce::XmlElement& scale);
+    void readScale (const juce::XmlElement& document);
+    void readLanes (const juce::XmlElement& root);
+    void ensureAssets (const juce::XmlElement& document);
+    void applyLivePattern (const juce::XmlElement& pattern);
+    // The arranger's media folder; a folder given by a project file must lie in the project's folder.
+    void chooseComposeFolder (const juce::String& folder);
+    static juce::String composeFolderFor (const juce::String& given, const juce::File& project);
+    static juce::ValueTree motionTypesInRange (juce::ValueTree tree);
+    // Places filled by their own topics later (arrangement, sample pool, filter desk, assets).
+    void writeComposeXml (juce::XmlElement& root) const;
+    void readComposeXml (const juce::XmlElement& root);
+    void dropArrangerRuntime();
+    bool arrangementUnsaved() const;
+    void writePoolXml (juce::XmlElement& root, bool savingAProject) const;
+    void readPoolXml (const juce::XmlElement& root);
+    void writeFilterDesk (juce::XmlElement& root) const;
+    void readFilterDesk (const juce::XmlElement& root);
+    void loadZuradovuraAsset (std::uint64_t id);
+    std::unique_ptr<juce::XmlElement> keptCompose, keptPool, keptFilterDesk;
+
+    juce::File projectFile;                        // the open project file, none when unsaved
+    bool savingProject = false;                    // around the writer while a project file is saved
+    bool applyingGlobalPreset = false;             // around the writer and reader for a global preset
+    bool openingProjectFile = false;               // around the reader while a project file is opened
+    juce::MemoryBlock demoState;                   // the block kept while a demo plays (demoRunning)
+    std::uint32_t loopMute = 4;                    // 0 "1/4 BAR" .. 6 "16 BARS"
+    juce::String patternOrder, trackOrder;
+    std::mutex trackOrderMutex;                    // guards trackOrder
+    std::array<std::uint8_t, 8> transposeFollow {}; // 0 the machine decides, 1 always, 2 never
+    juce::String composeFolder;
+    std::array<double, 8> morphAnchors { -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0 };
+    double morphPosition = 0.0;
+    bool morphActive = false, stripMorph = false;
+    int morphAnchorCount() const;
+    std::array<float, 8> conductSound {}, conductThrowSmear {};
+    int conductQBars = 8;
+    int laneMode = 0;                              // 0 "OFF", 1 "OVERDUB", 2 "REPLACE"
+    std::array<std::unique_ptr<juce::XmlElement>, 8> laneEvents; // each slot's recorded lane ("lane" with "n")
+    std::array<bool, 8> lanesLatched {};
+    bool lanesRunning = false;
+    std::atomic<bool> reopenHistory { false };
+    std::atomic<std::uint32_t> longestStateHoldUs { 0 };
+    juce::String lastOpenError;
+    int openErrorCount = 0;
+    double lastOpenErrorSeconds = 0.0;
+    // The value the landing hold takes while a pattern is applied live (on at start).
+    static inline std::atomic<bool> landingHoldSwitch { true };
+    // ---- end of project document ----
+
     // ---- Movement editor, fast rates and knob descriptions (ProcessorMovementEditor.cpp,
     // ProcessorFastRates.cpp, ProcessorKnobInfo.cpp) ----
     using MovementRecord = engine::movement::Movement;

@@ -75,6 +75,7 @@ void Processor::steerConduct (Graph& g) noexcept
 
 void Processor::setConductQ (int q)
 {
+    conductQBars = q;
     conductSteering.landing.store ((int) Director::landOf ((unsigned) std::max (1, q)));
 }
 

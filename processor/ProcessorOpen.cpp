@@ -52,15 +52,5 @@ void Processor::openFromSystem (const juce::File& file, std::function<void()> th
 
 bool Processor::openReceivedProject (const juce::File& file, bool)
 {
-    juce::MemoryBlock data;
-    if (! file.existsAsFile() || ! file.loadFileAsData (data) || data.getSize() == 0)
-    {
-        report::log ("project", "can't open " + file.getFileName() + ": not readable");
-        flashMessageFor ("CAN'T OPEN  " + file.getFileNameWithoutExtension().toUpperCase(), 2.5);
-        return false;
-    }
-    setStateInformation (data.getData(), static_cast<int> (data.getSize()));
-    projectName = file.getFileNameWithoutExtension();
-    savedRevision = projectChanges.load();
-    return true;
+    return loadProject (file);
 }
