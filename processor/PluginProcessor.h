@@ -1230,7 +1230,6 @@ public:
     void setTrackTune (int track, float cents);
     bool transposeFollows (int track) const;
     void setTransposeFollow (int track, bool on);
-    void applyLivePattern (const juce::XmlElement& pattern);
     std::array<std::array<juce::String, 4>, 8> loadedPageNames;
     void forgetLoadedPageName (int track, int page);
     bool machineChosen (int track);

@@ -41,20 +41,3 @@ void Processor::setTransposeFollow (int track, bool on)
     if (track >= 0 && track < 8)
         transposeFollowing[static_cast<std::size_t> (track)] = on;
 }
-
-// A pattern document put into the running graph without a graph swap: its
-// parameters, then its graph state under the edit lock, then its machines.
-void Processor::applyLivePattern (const juce::XmlElement& pattern)
-{
-    juce::XmlElement copy (pattern);
-    applyPatternParameters (copy);
-    {
-        const juce::ScopedLock hold (stateLock);
-        if (graph == nullptr)
-            return;
-        readGraphState (*graph, copy);
-        for (int t = 0; t < 8; ++t)
-            graph->shell.tracks[static_cast<std::size_t> (t)].syncEvolutionDna();
-    }
-    applyMachineChanges();
-}
