@@ -235,6 +235,10 @@ TEST (GraphBuild, OlderDocumentsAreMigratedOnACopyBeforeBuilding)
     ASSERT_GE (wavetable, 0);
     auto doc = f.documentWith (Processor::machineParamId (0), wavetable);
     doc->getChildByName ("PARAMS")->getChildByAttribute ("id", Processor::trackParamId (0, 76))->setAttribute ("value", 126);
+    // The machine list the document names agrees, as a capture's does.
+    auto ids = juce::StringArray::fromTokens (doc->getStringAttribute ("machineIds"), ",", "");
+    ids.set (0, "2703");
+    doc->setAttribute ("machineIds", ids.joinIntoString (","));
 
     struct Case
     {
