@@ -157,14 +157,18 @@ void Processor::buildRequestedPass()
         return;
     auto& slot = patternSlots[static_cast<std::size_t> (r)];
 
-    // Requesting the playing slot saves it first, unless its edits are being dropped.
+    // Requesting the playing slot saves it first, unless its edits are being dropped. Only a capture that
+    // differs raises the revision: otherwise every pass until the launch would start the build again.
     if (r == currentSlot.load() && r != discardSlot.load() && graph != nullptr)
         if (auto capture = capturePattern (*graph, true))
         {
             const std::lock_guard<std::mutex> hold (slotMutex);
-            slot.working = std::move (capture);
             slot.occupied.store (true);
-            slot.revision.fetch_add (1);
+            if (slot.working == nullptr || ! slot.working->isEquivalentTo (capture.get(), false))
+            {
+                slot.working = std::move (capture);
+                slot.revision.fetch_add (1);
+            }
         }
 
     {

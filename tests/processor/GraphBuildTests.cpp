@@ -408,3 +408,32 @@ TEST (TrigCallbacks, SlideCarriesFromTheStepBeforeAndCountersFollowTheHeardGraph
     EXPECT_EQ (p.trigLogs[1].written.load(), 1u);
     EXPECT_EQ (p.stepLanes[1].count, 1u);
 }
+
+TEST (PatternWorkerPass, RequestingThePlayingSlotBuildsItOnceWhileNothingChanges)
+{
+    Fixture f;
+    auto& p = f.p;
+    p.pressPattern (0, false);
+    p.patternWorkerPass();
+    p.currentSlot = 0;
+    p.launchPatternNow (0);
+    p.patternWorkerPass();
+    ASSERT_TRUE (p.fadeRegistry.hasReady);
+    auto* built = p.fadeRegistry.ready;
+    const auto revision = p.patternSlots[0].revision.load();
+    p.patternWorkerPass();
+    p.patternWorkerPass();
+    EXPECT_EQ (p.fadeRegistry.ready, built) << "no new build while the pattern stays as it was";
+    EXPECT_EQ (p.patternSlots[0].revision.load(), revision);
+    EXPECT_EQ (p.slotSerial[0].load(), built->buildKey);
+
+    // An edit is captured and built again before the launch.
+    {
+        const juce::ScopedLock lock (p.stateLock);
+        p.graph->shell.tracks[6].steps[2].trig = 1;
+    }
+    p.patternWorkerPass();
+    ASSERT_TRUE (p.fadeRegistry.hasReady);
+    EXPECT_NE (p.fadeRegistry.ready->buildKey, revision);
+    EXPECT_EQ (p.fadeRegistry.ready->shell.tracks[6].steps[2].trig, 1);
+}
