@@ -437,3 +437,37 @@ TEST (PatternWorkerPass, RequestingThePlayingSlotBuildsItOnceWhileNothingChanges
     EXPECT_NE (p.fadeRegistry.ready->buildKey, revision);
     EXPECT_EQ (p.fadeRegistry.ready->shell.tracks[6].steps[2].trig, 1);
 }
+
+TEST (PatternWorkerPass, MorphGraphsFollowThePathOnePerPass)
+{
+    Fixture f;
+    auto& p = f.p;
+    for (int s : { 0, 1, 2 })
+    {
+        p.pressPattern (s, false);
+        p.patternWorkerPass();
+    }
+    p.currentSlot = 0;
+    p.patternWorkerPass();
+    EXPECT_EQ (p.slotGraphs[1], nullptr) << "no path wanted: nothing built";
+
+    {
+        const juce::ScopedLock lock (p.stateLock);
+        p.graph->shell.tracks[5].setMuted (true);
+    }
+    p.stripMorph = true;
+    p.patternWorkerPass();
+    ASSERT_NE (p.slotGraphs[1], nullptr);
+    EXPECT_EQ (p.slotGraphs[2], nullptr) << "one morph graph per pass";
+    EXPECT_EQ (p.slotGraphs[1]->shell.tracks[5].muted, 1) << "the playing graph's mutes";
+    p.patternWorkerPass();
+    EXPECT_NE (p.slotGraphs[2], nullptr);
+    EXPECT_EQ (p.slotGraphs[0], nullptr) << "the playing slot has none";
+
+    // Off the path again: the graphs are retired, not freed on the spot.
+    p.stripMorph = false;
+    p.patternWorkerPass();
+    EXPECT_EQ (p.slotGraphs[1], nullptr);
+    EXPECT_EQ (p.slotGraphs[2], nullptr);
+    EXPECT_EQ (p.doomedGraphs.size(), 2u);
+}
