@@ -52,9 +52,14 @@ struct Registry
     int retiredCount = 0;
     std::array<GraphPtr, maxOverflow> overflow {};
     int overflowCount = 0;
+    // Last resort when both lists are full: the owner keeps the graph in a
+    // list of its own that needs no room (a link inside the graph), so a graph
+    // is never lost and never freed by whoever let go of it.
+    void (*strand) (void* user, GraphPtr g) noexcept = nullptr;
+    void* strandUser = nullptr;
 
     // Takes a graph out of use; empty pointers are skipped. False only when every
-    // list is full (the graph then stays with its caller).
+    // list is full and no strand is set (the graph then stays with its caller).
     bool retire (GraphPtr g) noexcept
     {
         if (g == GraphPtr {})
@@ -67,6 +72,11 @@ struct Registry
         if (overflowCount < maxOverflow)
         {
             overflow[static_cast<std::size_t> (overflowCount++)] = g;
+            return true;
+        }
+        if (strand != nullptr)
+        {
+            strand (strandUser, g);
             return true;
         }
         return false;

@@ -121,7 +121,7 @@ void Processor::kitCopyPass()
     const std::uint32_t mask = kitCopyRequests.exchange (0);
     if (mask == 0)
         return;
-    if (swapPending.load() || graph == nullptr)
+    if (launchFollowUp.load() || graph == nullptr)
     {
         kitCopyRequests.fetch_or (mask);
         return;

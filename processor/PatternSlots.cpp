@@ -258,8 +258,11 @@ void Processor::slotRequestsPass()
     if (std::uint32_t create = createRequests.exchange (0); create != 0)
     {
         bakeLiveLayersInPass();
-        if (swapPending.load() || graph == nullptr)
+        if (launchFollowUp.load() || graph == nullptr)
+        {
             createRequests.fetch_or (create);
+            wakePatternWorker();
+        }
         else
         {
             auto capture = capturePattern (*graph, true);
@@ -277,60 +280,24 @@ void Processor::slotRequestsPass()
                 }
         }
     }
-
-    if (const std::uint32_t save = saveRequests.exchange (0); save != 0)
-        for (int slot = 0; slot < 8; ++slot)
-        {
-            if ((save & bitOf (slot)) == 0)
-                continue;
-            std::unique_ptr<juce::XmlElement> capture;
-            if (slot == currentSlot.load() && graph != nullptr)
-                capture = capturePattern (*graph, true);
-            const std::lock_guard<std::mutex> hold (slotMutex);
-            auto& s = patternSlots[static_cast<std::size_t> (slot)];
-            if (capture != nullptr)
-            {
-                s.working = std::move (capture);
-                s.revision.fetch_add (1);
-            }
-            if (s.working != nullptr)
-                s.committed = std::make_unique<juce::XmlElement> (*s.working);
-            s.dirty.store (false);
-        }
-
-    if (const std::uint32_t reload = reloadRequests.exchange (0); reload != 0)
-        for (int slot = 0; slot < 8; ++slot)
-        {
-            if ((reload & bitOf (slot)) == 0)
-                continue;
-            {
-                const std::lock_guard<std::mutex> hold (slotMutex);
-                auto& s = patternSlots[static_cast<std::size_t> (slot)];
-                if (s.committed != nullptr)
-                    s.working = std::make_unique<juce::XmlElement> (*s.committed);
-                s.revision.fetch_add (1);
-                s.dirty.store (false);
-            }
-            if (slot == currentSlot.load())
-                queuedSlot.exchange (slot);
-        }
-
-    autosaveCurrentSlot (juce::Time::getMillisecondCounterHiRes());
 }
 
 void Processor::autosaveCurrentSlot (double nowMs)
 {
     const int slot = currentSlot.load();
     const std::uint64_t edits = editCount.load();
-    if (! validSlot (slot) || edits == autosavedEdits || nowMs - autosavedAtMs < 300.0 || graph == nullptr)
-        return;
-    if (! patternOccupied (slot) || swapPending.load() || (reloadRequests.load() & bitOf (slot)) != 0)
+    if (! validSlot (slot) || slot == discardSlot.load() || edits == autosavedEdits || nowMs - autosavedAtMs <= 300.0
+        || graph == nullptr)
         return;
     autosavedEdits = edits;
     autosavedAtMs = nowMs;
     auto capture = capturePattern (*graph, true);
     const std::lock_guard<std::mutex> hold (slotMutex);
     auto& s = patternSlots[static_cast<std::size_t> (slot)];
+    // The playing slot may have changed, or a switch or reload be on its way, while the capture ran.
+    if (capture == nullptr || slot != currentSlot.load() || ! s.occupied.load() || launchFollowUp.load()
+        || (reloadRequests.load() & bitOf (slot)) != 0)
+        return;
     if (s.working == nullptr || ! s.working->isEquivalentTo (capture.get(), false))
     {
         s.working = std::move (capture);
@@ -339,4 +306,56 @@ void Processor::autosaveCurrentSlot (double nowMs)
     if (s.committed == nullptr || ! s.committed->isEquivalentTo (s.working.get(), false))
         s.committed = std::make_unique<juce::XmlElement> (*s.working);
     s.dirty.store (false);
+}
+
+void Processor::reloadSlotsPass()
+{
+    const std::uint32_t reload = reloadRequests.exchange (0);
+    for (int slot = 0; slot < 8 && reload != 0; ++slot)
+    {
+        if ((reload & bitOf (slot)) == 0)
+            continue;
+        bool reloaded = false;
+        {
+            const std::lock_guard<std::mutex> hold (slotMutex);
+            auto& s = patternSlots[static_cast<std::size_t> (slot)];
+            if (s.committed != nullptr)
+            {
+                s.working = std::make_unique<juce::XmlElement> (*s.committed);
+                s.revision.fetch_add (1);
+                s.dirty.store (false);
+                reloaded = true;
+            }
+        }
+        // The playing slot is rebuilt from the saved copy; its live edits are never captured back.
+        if (reloaded && slot == currentSlot.load())
+        {
+            discardSlot.store (slot);
+            queuedSlot.store (slot);
+            graphEpoch.fetch_add (1);
+        }
+    }
+}
+
+void Processor::saveSlotsPass()
+{
+    const std::uint32_t save = saveRequests.exchange (0);
+    for (int slot = 0; slot < 8 && save != 0; ++slot)
+    {
+        if ((save & bitOf (slot)) == 0)
+            continue;
+        std::unique_ptr<juce::XmlElement> capture;
+        if (slot == currentSlot.load() && graph != nullptr)
+            capture = capturePattern (*graph, true);
+        const std::lock_guard<std::mutex> hold (slotMutex);
+        auto& s = patternSlots[static_cast<std::size_t> (slot)];
+        if (capture != nullptr)
+        {
+            s.working = std::move (capture);
+            s.revision.fetch_add (1);
+        }
+        if (s.working != nullptr)
+            s.committed = std::make_unique<juce::XmlElement> (*s.working);
+        s.dirty.store (false);
+    }
 }

@@ -27,6 +27,10 @@
 enum class FxParam : std::int32_t;
 struct MachineTable;
 class PatternWorker;
+namespace engine::sample
+{
+class SamplePool; // graph building takes a shared pool
+}
 namespace engine
 {
 class RenderPool;
@@ -423,7 +427,6 @@ public:
     // fades end, tracks and chains are cut, prepared chains come to rest.
     void emptyForNewProject();
     // Frees the graphs the audio thread took out of use (the patterns worker).
-    void freeRetiredGraphs();
     // Graphs freed by any processor so far.
     static std::int64_t graphsFreed() noexcept;
 
@@ -618,7 +621,6 @@ public:
     std::mutex workerMutex;                       // held for a whole pattern worker pass
     std::atomic<std::uint32_t> createRequests { 0 }, saveRequests { 0 }, reloadRequests { 0 }, kitCopyRequests { 0 };
     std::atomic<std::uint32_t> copyRequest { 0 }; // posted copy: bit 8 set, from in bits 0..3, to in bits 4..7
-    std::atomic<bool> swapPending { false };
     juce::String historyLabel;                    // label of the next undo entry (pattern worker)
     std::uint64_t autosavedEdits = 0;             // the edit count the current slot was last captured at (worker)
     double autosavedAtMs = -1.0e9;
@@ -635,9 +637,11 @@ public:
     bool copyPatternNow (int from, int to, bool insideWorkerPass);
     void bakeLiveLayersInPass();
     std::unique_ptr<juce::XmlElement> patternStateForTest (int slot) const;
-    // The worker's share: posted copies, creates, saves and reloads, and the
+    // The worker's share: posted copies and creates; reloads; saves; and the
     // current slot's own saving (at most every 0.3 s after an edit).
     void slotRequestsPass();
+    void reloadSlotsPass();
+    void saveSlotsPass();
     void autosaveCurrentSlot (double nowMs);
     // Kits.
     static bool isKitParam (const juce::String& id);
@@ -672,6 +676,70 @@ public:
     // ---- end of the pattern document block ----
     static void writeEvolutionXml (juce::XmlElement& parent, const engine::evolution::GlobalState& state);
     static void freezeEvolution (juce::XmlElement& document);
+
+    // ---- Graph building, engine readiness and the pattern worker's pass
+    // (ProcessorBuild.cpp, ProcessorReadiness.cpp, PatternWorkerPass.cpp) ----
+    // A complete, prepared graph from a pattern or project document (older
+    // versions are migrated on a copy first); null when a track's machine
+    // cannot be set. Never on the audio thread. A null pool takes the current
+    // graph's; block size 0 takes the processor's.
+    std::unique_ptr<Graph> buildGraph (const juce::XmlElement& document, int slot, std::uint64_t generation,
+                                       std::shared_ptr<const engine::sample::SamplePool> pool, unsigned blockSize);
+    // The graph's parameter image, each track's machine id and flavour from the document's "PARAMS".
+    void fillImage (Graph& g, const juce::XmlElement& state, std::array<std::uint16_t, 8>& ids,
+                    std::array<std::uint32_t, 8>& flavours) const;
+    // The layer engine a "sample_engine" value selects: 1 and 2 as they are, anything else 0 (the sampler).
+    static int layerEngineFor (float value) noexcept;
+    // A slot's place on the morph path (0..1), or -1: off the path, empty or no path.
+    float morphAnchorReal (unsigned slot) const;
+    bool morphPathIsAuto() const;
+    // The pass's pieces, in the order it runs them.
+    void switchHandOverPass();
+    void grooveToAllPass();
+    void buildRequestedPass();
+    void morphGraphsPass();
+    // Puts the graphs let go of on the doomed list and frees those retired at
+    // least a second ago (never the launch hand-over's outgoing graph).
+    void freeRetiredGraphs (double nowSeconds);
+    struct Doomed
+    {
+        Graph* graph = nullptr;
+        double retiredAt = 0.0;
+    };
+    std::vector<Doomed> doomedGraphs;             // pattern worker only
+    Graph* strandedGraphs = nullptr;              // retired with every list full; a chain through the graphs
+    std::atomic<int> discardSlot { -1 };          // the slot whose live edits a reload drops
+    std::atomic<int> graphEpoch { 0 };            // raised to throw away every build in flight
+    std::array<std::atomic<float>, 8> morphAnchors { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+    std::atomic<int> timedMorphTarget { -1 };
+    std::atomic<bool> stripMorph { false };       // the touch strip morphs between patterns
+    std::atomic<bool> grooveToAllRequest { false };
+    // Trig activity of the graph that is heard: per track and in total.
+    std::array<std::atomic<std::uint32_t>, 8> trigCounters {};
+    std::atomic<std::uint32_t> totalTrigs { 0 };
+    // The trig log of the stage visualiser, one ring per track.
+    struct TrigLogEntry
+    {
+        std::int64_t time = 0;
+        std::uint32_t offset = 0;
+        float velocity = 0.0f, articulation = 0.0f, lockDepth = 0.0f, energy = 0.0f;
+        std::uint8_t track = 0, step = 255, note = 0, repeat = 0;
+    };
+    struct TrigLog
+    {
+        std::array<TrigLogEntry, 256> entries {};
+        std::atomic<std::uint64_t> written { 0 };
+        std::atomic<std::int32_t> subscribers { 0 };
+    };
+    std::array<TrigLog, 8> trigLogs;
+    // Step lane pairs of the current block: sample offset and displayed step.
+    struct StepLane
+    {
+        std::uint32_t count = 0;
+        std::array<std::array<std::uint32_t, 2>, 8> pairs {};
+    };
+    std::array<StepLane, 8> stepLanes {};
+    // ---- end of graph building and the pattern worker's pass ----
 
     // ---- Host parameter layout ------------------------------------------------------
     // The whole ordered list of host parameters (9,971); built once per processor.

@@ -329,4 +329,7 @@ struct Processor::Graph
     std::array<engine::evolution::Pattern, kTracks> evolutionPatterns {}; // baseline, evolved steps, lineage
     std::uint8_t soloSet = 0;                     // bit t: track t soloed
     std::uint8_t appliedSolo = 0;
+
+    // ---- Retiring: the next graph stranded with every retire list full ----
+    Graph* retiredNext = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "fx/master/Chain.h"
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <vector>
 
@@ -19,22 +20,37 @@ void freeGraph (Processor::Graph* g)
 
 std::int64_t Processor::graphsFreed() noexcept { return freedCount.load(); }
 
-void Processor::freeRetiredGraphs()
+void Processor::freeRetiredGraphs (double nowSeconds)
 {
-    // Collected under the lock, freed outside it: freeing a graph takes a while.
-    std::vector<Graph*> doomed;
     {
         // Never wait for the state lock here: a waiting thread is handed the lock as it is let go and keeps the
-        // audio thread out until it gets to run. A busy lock is simply tried again on the next pass.
+        // audio thread out until it gets to run. A busy lock leaves the lists for the next pass.
         const juce::ScopedTryLock lock (stateLock);
-        if (! lock.isLocked())
-            return;
-        if (fadeRegistry.retiredCount + fadeRegistry.overflowCount == 0)
-            return;
-        fadeRegistry.drainRetired ([&] (Graph* g) { doomed.push_back (g); });
+        if (lock.isLocked())
+        {
+            fadeRegistry.drainRetired ([&] (Graph* g) { doomedGraphs.push_back ({ g, nowSeconds }); });
+            for (Graph* g = std::exchange (strandedGraphs, nullptr); g != nullptr;)
+            {
+                Graph* next = std::exchange (g->retiredNext, nullptr);
+                doomedGraphs.push_back ({ g, nowSeconds });
+                g = next;
+            }
+        }
     }
-    for (auto* g : doomed)
-        freeGraph (g);
+    // Freed outside the lock, at least a second after retiring, and never while
+    // the switch hand-over still has to capture the graph.
+    const Graph* outgoing = launchHandOver.outgoing.load();
+    std::size_t kept = 0;
+    for (auto& entry : doomedGraphs)
+    {
+        if (entry.graph == nullptr)
+            continue;
+        if (nowSeconds - entry.retiredAt < 1.0 || entry.graph == outgoing)
+            doomedGraphs[kept++] = entry;
+        else
+            freeGraph (entry.graph);
+    }
+    doomedGraphs.resize (kept);
 }
 
 void Processor::prepareGraph (Graph& g, unsigned frames)
@@ -73,12 +89,22 @@ void Processor::makeFirstGraph()
     first->serial = graphSerialCounter.fetch_add (1) + 1;
     installShellHooks (*first);
     graph = first.release();
+    // A graph let go of with every retire list full waits in a chain of its own
+    // until the pattern worker takes it (the audio thread never frees one).
+    fadeRegistry.strandUser = this;
+    fadeRegistry.strand = [] (void* user, Graph* g) noexcept {
+        auto& p = *static_cast<Processor*> (user);
+        g->retiredNext = p.strandedGraphs;
+        p.strandedGraphs = g;
+    };
     fadeRegistry.current = graph;
     fadeRegistry.hasCurrent = true;
 }
 
 void Processor::retireGraphsForNewRate()
 {
+    // Builds still running for the old rate are dropped when they finish.
+    graphEpoch.fetch_add (1);
     fadeRegistry.retireInFlight();
     for (auto& slot : slotGraphs)
     {
@@ -104,6 +130,14 @@ void Processor::freeAllGraphs()
         fadeRegistry.drainRetired ([&] (Graph* g) { all.push_back (g); });
         for (auto& slot : slotGraphs)
             all.push_back (std::exchange (slot, nullptr));
+        for (Graph* g = std::exchange (strandedGraphs, nullptr); g != nullptr;)
+        {
+            all.push_back (g);
+            g = std::exchange (g->retiredNext, nullptr);
+        }
+        for (auto& entry : doomedGraphs)
+            all.push_back (entry.graph);
+        doomedGraphs.clear();
         all.push_back (std::exchange (graph, nullptr));
         fadeRegistry.current = nullptr;
         fadeRegistry.hasCurrent = false;

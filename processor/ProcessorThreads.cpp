@@ -96,48 +96,6 @@ void Processor::requestLanes()
     laneState->requested = true;
 }
 
-void Processor::patternWorkerPass()
-{
-    // The live graph's evolution pass: the graph is read under the lock, the
-    // pass runs without it and touches only the shell's job. Graphs are freed
-    // only below, on this thread, so the graph outlives the pass.
-    Graph* live = nullptr;
-    {
-        const juce::ScopedLock lock (stateLock);
-        live = graph;
-    }
-    if (live != nullptr)
-        live->shell.serviceEvolution();
-    // The gesture plan is rebuilt only when its input changed. Only copying
-    // the tracks' part of the input holds the graph lock; hashing and
-    // planning run without it (the graph stays: it is freed only below).
-    if (gestureInput == nullptr)
-        gestureInput = std::make_unique<engine::gesture::Input>();
-    bool gathered = false;
-    {
-        const juce::ScopedLock lock (stateLock);
-        live = graph;
-        if (live != nullptr && live->shell.sequencer.gestures.engaged())
-        {
-            live->shell.fillGestureInput (*gestureInput);
-            gathered = true;
-        }
-        else if (live != nullptr)
-        {
-            live->shell.serviceGesture (nullptr); // republishes a new layer time only
-        }
-    }
-    if (gathered)
-        live->shell.serviceGestureInput (*gestureInput, nullptr);
-    // Building slots, pastes and history join here as their owners arrive.
-    const std::lock_guard<std::mutex> pass (workerMutex);
-    slotRequestsPass();
-    kitCopyPass();
-    trackCopyPass();
-    trackPastePass();
-    freeRetiredGraphs();
-}
-
 void Processor::namingPass()
 {
     std::lock_guard<std::mutex> lock (namingState->mutex);

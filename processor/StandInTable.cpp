@@ -24,7 +24,6 @@ void Processor::forgetMachineMemory (int track)
 
 bool Processor::machineRemembered (int, std::uint16_t) { return false; }
 void Processor::pickSampleForSamplerMachine (int) {}
-void Processor::ensureSpectral (Graph&, bool) {}
 void Processor::applyLayerEngines() {}
 bool Processor::isConvolveParam (FxParam p) { return fxIndex (p) >= 287 && fxIndex (p) <= 304; }
 bool Processor::convolveMovementSlot (FxParam, int&, int&) { return false; }
