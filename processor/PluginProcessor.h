@@ -1569,9 +1569,9 @@ public:
     std::mutex trackOrderMutex;                    // guards trackOrder
     std::array<std::uint8_t, 8> transposeFollow {}; // 0 the machine decides, 1 always, 2 never
     juce::String composeFolder;
-    std::array<double, 8> morphAnchors { -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0 };
+    // morphAnchors and stripMorph are with the pattern worker's pass.
     double morphPosition = 0.0;
-    bool morphActive = false, stripMorph = false;
+    bool morphActive = false;
     int morphAnchorCount() const;
     std::array<float, 8> conductSound {}, conductThrowSmear {};
     int conductQBars = 8;

@@ -228,7 +228,8 @@ bool Processor::restoreState (const void* data, int size)
         if (const auto* patterns = root->getChildByName ("patterns"))
         {
             const std::lock_guard<std::mutex> hold (slotMutex);
-            morphAnchors.fill (-1.0);
+            for (auto& anchor : morphAnchors)
+                anchor.store (-1.0f);
             for (auto& slot : patternSlots)
             {
                 slot.occupied.store (false);
@@ -250,14 +251,14 @@ bool Processor::restoreState (const void* data, int size)
                 slot.dirty.store (pattern->getIntAttribute ("dirty", 0) != 0);
                 slot.occupied.store (slot.working != nullptr);
                 if (pattern->hasAttribute ("anchor") && slot.working != nullptr)
-                    morphAnchors[static_cast<std::size_t> (index)] = juce::jlimit (0.0, 1.0, pattern->getDoubleAttribute ("anchor"));
+                    morphAnchors[static_cast<std::size_t> (index)].store (static_cast<float> (juce::jlimit (0.0, 1.0, pattern->getDoubleAttribute ("anchor"))));
             }
             currentSlot.store (juce::jlimit (0, 7, patterns->getIntAttribute ("current", 0)));
             queuedSlot.store (-1);
 
             morphPosition = juce::jlimit (0.0, 1.0, root->getDoubleAttribute ("morphPosition", 0.0));
-            stripMorph = root->getIntAttribute ("stripMorph", morphAnchorCount() > 0 ? 1 : 0) != 0;
-            morphActive = root->getIntAttribute ("morphActive", 0) != 0 && morphAnchorCount() > 0 && stripMorph;
+            stripMorph.store (root->getIntAttribute ("stripMorph", morphAnchorCount() > 0 ? 1 : 0) != 0);
+            morphActive = root->getIntAttribute ("morphActive", 0) != 0 && morphAnchorCount() > 0 && stripMorph.load();
 
             const float oldX = juce::jlimit (-1.0f, 1.0f, static_cast<float> (root->getDoubleAttribute ("conductDirX", 0.3)));
             const float oldY = juce::jlimit (0.0f, 1.0f, static_cast<float> (root->getDoubleAttribute ("conductDirY", 0.45)));

@@ -58,8 +58,8 @@ void settleParams (juce::XmlElement& params, juce::AudioProcessorValueTreeState&
 int Processor::morphAnchorCount() const
 {
     int n = 0;
-    for (double a : morphAnchors)
-        n += a >= 0.0 ? 1 : 0;
+    for (const auto& anchor : morphAnchors)
+        n += anchor.load() >= 0.0f ? 1 : 0;
     return n;
 }
 
@@ -143,7 +143,7 @@ void Processor::getStateInformation (juce::MemoryBlock& out)
 
     // 8.
     root.setAttribute ("morphActive", morphActive ? 1 : 0);
-    root.setAttribute ("stripMorph", stripMorph ? 1 : 0);
+    root.setAttribute ("stripMorph", stripMorph.load() ? 1 : 0);
     root.setAttribute ("morphPosition", morphPosition);
     {
         std::array<float, 16> directions {};
@@ -177,8 +177,8 @@ void Processor::getStateInformation (juce::MemoryBlock& out)
             auto* pattern = patterns->createNewChildElement ("pattern");
             pattern->setAttribute ("index", static_cast<int> (i));
             pattern->setAttribute ("dirty", slot.dirty.load() ? 1 : 0);
-            if (morphAnchors[i] >= 0.0)
-                pattern->setAttribute ("anchor", morphAnchors[i]);
+            if (const float anchor = morphAnchors[i].load(); anchor >= 0.0f)
+                pattern->setAttribute ("anchor", static_cast<double> (anchor));
             if (slot.committed != nullptr)
                 pattern->createNewChildElement ("committed")->addChildElement (new juce::XmlElement (*slot.committed));
             if (slot.working != nullptr)

@@ -476,8 +476,8 @@ TEST (ProjectState, PatternSlotsComeBackAsTheDocumentHoldsThem)
     EXPECT_TRUE (p.patternOccupied (0));
     EXPECT_TRUE (p.patternOccupied (3));
     EXPECT_FALSE (p.patternOccupied (5)) << "only a committed document";
-    EXPECT_EQ (p.morphAnchors[3], 1.0);
-    EXPECT_EQ (p.morphAnchors[5], -1.0);
+    EXPECT_EQ (p.morphAnchors[3].load(), 1.0f);
+    EXPECT_EQ (p.morphAnchors[5].load(), -1.0f);
     EXPECT_EQ (p.currentSlot.load(), 3);
     EXPECT_TRUE (p.stripMorph) << "on by default once an anchor is set";
 
