@@ -133,7 +133,9 @@ void Processor::patternWorkerPass()
     const std::lock_guard<std::mutex> pass (workerMutex);
     slotRequestsPass();
     kitCopyPass();
+    zuradovuraPass();
     freeRetiredGraphs();
+    historyPass (juce::Time::getMillisecondCounterHiRes() * 0.001);
 }
 
 void Processor::namingPass()
