@@ -73,7 +73,9 @@ void Processor::patternWorkerPass()
     saveSlotsPass();                                               // 9
     buildRequestedPass();                                          // 10
     morphGraphsPass();                                             // 11
+    zuradovuraPass();                                              // 12
     freeRetiredGraphs (juce::Time::getMillisecondCounterHiRes() * 0.001); // 13
+    historyPass (juce::Time::getMillisecondCounterHiRes() * 0.001); // the pass ends with the history
 }
 
 void Processor::switchHandOverPass()

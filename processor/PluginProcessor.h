@@ -33,6 +33,16 @@ class SamplePool; // graph building takes a shared pool
 }
 namespace engine
 {
+namespace history
+{
+class History;
+struct Transaction;
+}
+namespace zuradovura
+{
+class Asset;
+struct RenderRequest;
+}
 class RenderPool;
 struct ConductPreview;
 namespace gesture
@@ -649,11 +659,6 @@ public:
     std::unique_ptr<juce::XmlElement> emptyPatternWithKit (const juce::XmlElement& source) const;
     bool copyKitToPattern (int slot);
     void kitCopyPass();
-    // Undo hooks the kit copy calls.
-    bool historyOpen() const;
-    bool editPending() const;
-    void commitHistory();
-    void setHistoryLabel (const juce::String& label);
     // The pattern document (writeGraphState is declared with the stand-ins above).
     void readGraphState (Graph& g, const juce::XmlElement& root);
     // One "step" element: the step with the stage locks the graph keeps for that track and step.
@@ -906,8 +911,8 @@ public:
                            float& gainStart, float& gainEnd) noexcept;
     std::array<TrackIo, 8> trackIo {};
     std::atomic<float>* gainParam = nullptr;
-    bool mutedKeys = true;
-    std::array<float, 8> trackTune {};
+    std::atomic<bool> mutedKeys { true };
+    std::array<std::atomic<float>, 8> trackTune {};
     std::array<float, 8> conductLevels {};
     std::atomic<std::uint64_t> bleedRuns { 0 }, layersPoolRuns { 0 };
     // How the following pieces use the render pool, decided after every piece.
@@ -976,8 +981,8 @@ public:
     std::atomic<int> currentSlot { -1 };          // the playing slot 0..7; negative: none
     std::atomic<int> queuedSlot { -1 };          // -1 or above 7: none
     std::array<std::atomic<std::uint64_t>, 8> slotSerial {};
-    std::uint32_t patternFade = 3;
-    std::uint32_t patternMorphDuration = 0;
+    std::atomic<std::uint32_t> patternFade { 3 };
+    std::atomic<std::uint32_t> patternMorphDuration { 0 };
     std::atomic<bool> launchNowRequested { false }; // set from the message thread too
     bool launchAtBarRequested = false;
     bool morphEngaged = false;
@@ -1294,7 +1299,6 @@ public:
     void trackPastePass();
 
     // Services of neighbouring topics (stand-ins in processor/StandInServices.cpp).
-    std::array<bool, 8> transposeFollowing {};
     void setTrackTune (int track, float cents);
     bool transposeFollows (int track) const;
     void setTransposeFollow (int track, bool on);
@@ -1564,10 +1568,11 @@ public:
     bool applyingGlobalPreset = false;             // around the writer and reader for a global preset
     bool openingProjectFile = false;               // around the reader while a project file is opened
     juce::MemoryBlock demoState;                   // the block kept while a demo plays (demoRunning)
-    std::uint32_t loopMute = 4;                    // 0 "1/4 BAR" .. 6 "16 BARS"
-    juce::String patternOrder, trackOrder;
+    // Written by loads and by undo on the pattern worker, read elsewhere.
+    std::atomic<std::uint32_t> loopMute { 4 };     // 0 "1/4 BAR" .. 6 "16 BARS"
+    juce::String patternOrder, trackOrder;         // patternOrder under slotMutex
     std::mutex trackOrderMutex;                    // guards trackOrder
-    std::array<std::uint8_t, 8> transposeFollow {}; // 0 the machine decides, 1 always, 2 never
+    std::array<std::atomic<int>, 8> transposeFollow {}; // 0 the machine decides, 1 always, 2 never
     juce::String composeFolder;
     // morphAnchors and stripMorph are with the pattern worker's pass.
     double morphPosition = 0.0;
@@ -1651,10 +1656,93 @@ public:
     std::atomic<double> focusTimeMs { -1.0e9 };
     std::atomic<int> sideKnobColumn { -1 };
     std::atomic<double> sideKnobTime { -1.0e9 };
-    // Stand-ins until the undo history lands (StandInMoved.cpp): the labels of the ended decisions.
-    void endDecision();
-    std::atomic<int> decisionsEnded { 0 };
     // ---- end of movement editor ----
+
+    // ---- Undo history: captures, commits, undo and redo, and resampling a step
+    // into a zuradovura layer (ProcessorHistory*.cpp) ----
+    // The project as 27 texts: working patterns of slots 1-8 (0-7), committed
+    // patterns (8-15, never captured), slot settings (16-23), pattern settings
+    // (24), pattern order (25) and track order (26).
+    static constexpr int projectPartCount = 27;
+    struct ProjectParts
+    {
+        std::array<juce::String, 27> texts;
+        std::array<bool, 27> present {};
+    };
+    struct HistoryCut
+    {
+        ProjectParts parts;
+        std::uint64_t editCount = 0;
+    };
+    using PartBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+    struct HistoryDeleter { void operator() (engine::history::History*) const noexcept; };
+
+    // Ends an editing decision (message thread): captures now and queues the
+    // capture for the pattern worker, once per value of the edit counter.
+    void endDecision();
+    void captureParts (ProjectParts& out);
+    static std::uint64_t hashOf (const ProjectParts& parts);
+    juce::String describeChange (const ProjectParts& before, const ProjectParts& after) const;
+    // Commits the given parts, or a capture taken now (pattern worker, or a
+    // thread holding the worker mutex).
+    void commitHistory (const ProjectParts* parts = nullptr);
+    bool historyOpen() const { return historyReady; }
+    bool editPending() const { return changePending; }
+    void setHistoryLabel (const juce::String& label) { historyLabel = label; }
+    // Any thread: one undo or redo step, carried out by the next history pass.
+    void requestUndo();
+    void requestRedo();
+    // The pattern worker's history pass; now in seconds.
+    void historyPass (double now);
+    void applyHistory (const engine::history::Transaction& t, bool redo);
+    void applyPart (int part, const PartBytes& content);
+    static PartBytes compressPart (const juce::String& text);
+    static juce::String expandPart (const PartBytes& content);
+    juce::String patternSettingsText() const;
+    // The project's history folder under the root: the project id when it is a
+    // plain name, else a hash of it.
+    static juce::String historyFolderName (const juce::String& id);
+    void publishHistory();
+
+    std::unique_ptr<engine::history::History, HistoryDeleter> history;
+    ProjectParts committedParts;
+    bool historyReady = false;
+    bool changePending = false;
+    std::uint64_t lastSeenEditCount = 0;
+    std::uint64_t committedEditCount = 0;
+    std::uint64_t lastDecision = ~std::uint64_t { 0 }; // message thread
+    double pendingSince = 0.0;
+    std::atomic<bool> reopenHistory { true };
+    std::atomic<int> undoRequests { 0 }, redoRequests { 0 };
+    std::atomic<std::uint64_t> historyCount { 0 }, historyCursor { 0 };
+    juce::File historyRoot;
+    std::mutex historyCutLock;
+    std::vector<std::unique_ptr<HistoryCut>> historyCuts;
+    std::atomic<bool> historyCutsQueued { false };
+    // An order transaction handed to the pattern-order service.
+    std::shared_ptr<const engine::history::Transaction> orderReplay;
+    bool orderReplayRedo = false;
+    juce::String orderReplayLabel;
+    std::atomic<bool> orderReplayPending { false };
+    // The project-wide pattern settings (loopMute, transposeFollow, the morph
+    // anchors, the pattern and track orders) are with the project document.
+
+    // Resampling a step into a zuradovura layer: track x 256 + step, -1 none.
+    using ZuradovuraRender = std::function<std::shared_ptr<const engine::zuradovura::Asset> (
+        const engine::zuradovura::RenderRequest&)>;
+    void requestZuradovura (int track, int step);
+    void zuradovuraPass();
+    std::uint64_t trackZuradovura (int track) const;
+    unsigned continuationCount() const;
+    double continuationBarsRemaining (unsigned index) const;
+    void setPatternFade (std::uint32_t setting);
+    static void setLandingHoldForTest (bool hold);
+    // Installs a layer engine with its knob image and asset on a track of the live graph.
+    void landLayer (int track, int layerEngine, const std::array<std::uint8_t, 328>& knobs,
+                    std::shared_ptr<const engine::zuradovura::Asset> asset);
+    std::atomic<std::int32_t> zuradovuraRequest { -1 };
+    ZuradovuraRender zuradovuraRender; // empty: the machine's own render
+    // ---- end of undo history ----
 
 private:
     static BusesProperties makeBuses();

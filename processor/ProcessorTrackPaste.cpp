@@ -101,7 +101,7 @@ void Processor::deleteTrack (int track)
         trackPastes.push_back (std::move (paste));
     }
     wakePatternWorker();
-    if (std::abs (trackTune[static_cast<std::size_t> (track)]) > 0.0f)
+    if (std::abs (trackTune[static_cast<std::size_t> (track)].load()) > 0.0f)
         setTrackTune (track, 0.0f);
     if (transposeFollows (track))
         setTransposeFollow (track, false);

@@ -1,9 +1,6 @@
-// Stand-ins for neighbouring work that has not landed yet: the undo history's
-// decisions and the curve editor.
+// Stand-ins for neighbouring work that has not landed yet: the curve editor.
 
 #include "processor/PluginProcessor.h"
-
-void Processor::endDecision() { decisionsEnded.fetch_add (1); }
 
 void Processor::openCurveEditor() { curveEditorShown.store (true); }
 

@@ -31,13 +31,14 @@ void Processor::setTrackTune (int track, float cents)
         trackTune[static_cast<std::size_t> (track)] = cents;
 }
 
+// Following the global transpose: 1 always; 0 (the machine decides) and 2 (never) do not force it.
 bool Processor::transposeFollows (int track) const
 {
-    return track >= 0 && track < 8 && transposeFollowing[static_cast<std::size_t> (track)];
+    return track >= 0 && track < 8 && transposeFollow[static_cast<std::size_t> (track)].load() == 1;
 }
 
 void Processor::setTransposeFollow (int track, bool on)
 {
     if (track >= 0 && track < 8)
-        transposeFollowing[static_cast<std::size_t> (track)] = on;
+        transposeFollow[static_cast<std::size_t> (track)].store (on ? 1 : 2);
 }

@@ -279,6 +279,7 @@ TEST (PatternKits, KitCopyReachesEmptyAndFilledSlotsOnce)
             param->setAttribute ("value", 77.0);
     }
     const auto playing = p.capturePattern (*p.graph, true);
+    p.historyReady = true; // the copy names its undo entry only while the history is open
 
     EXPECT_TRUE (p.copyKitToPattern (1));
     EXPECT_TRUE (p.copyKitToPattern (4));

@@ -44,6 +44,13 @@ std::string Store::directory() const
     return folder;
 }
 
+// The offline render belongs to the machine's own sound, which is still a
+// silent stand-in: until it arrives no render succeeds.
+std::shared_ptr<const Asset> renderStep (const RenderRequest&)
+{
+    return nullptr;
+}
+
 Store& store()
 {
     static Store instance;
