@@ -11,6 +11,7 @@ void Processor::handleAsyncUpdate()
     if (previewInstance)
         return;
     applyPanelWrites();
+    serviceFoldTake();
     // The services of the pass (controller surfaces, presets, history, sampling,
     // conduct, the stand-alone save, machine changes) join here in their fixed
     // order as they become part of the instrument.
