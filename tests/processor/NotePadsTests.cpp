@@ -104,7 +104,7 @@ TEST (NotePads, KeysInScaleAndSnapFollowTheMask)
     {
         int note, snapped;
     };
-    const Case cases[] = { { 64, 64 }, { 66, 65 }, { 61, 60 }, { 130, 130 }, { -1, 0 } };
+    const Case cases[] = { { 64, 64 }, { 66, 65 }, { 61, 60 }, { 130, 127 }, { 200, 200 }, { -1, 0 } };
     for (const auto& c : cases)
         EXPECT_EQ (f.p.snapToScale (c.note), c.snapped) << c.note;
 }
