@@ -9,6 +9,7 @@
 #include "processor/LinkPlan.h"
 #include "processor/PerformanceHistory.h"
 #include "engine/Movement.h"
+#include "engine/Scale.h" // note pads: the pads' pitch classes
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -1009,6 +1010,8 @@ public:
     {
         bool held = false;
         int track = 0;
+        std::int16_t note = -1;
+        std::uint8_t flag = 0;
     };
     std::array<NotePad, 152> notePads {};
 
@@ -1310,6 +1313,111 @@ public:
     juce::String audioSaveFolderName() const;
     juce::String audioSaveResult() const;
     // ---- end of track operations ----
+
+    // ---- Note pads, scales and the on-screen keyboard; live note recording; fold takes ----
+    // Bodies in processor/ProcessorNotePads.cpp, ProcessorRecordNotes.cpp and
+    // ProcessorFoldTake.cpp. The pad hold table is `notePads`, the register start
+    // `scaleBase`, the pad notes `padNotes`, the scale mask `projectScale`, the
+    // track buttons `trackPadHeld` (all declared with the pattern and MIDI state).
+    bool keyInScale (int key) const;
+    std::int16_t noteOfSlot (int slot) const;
+    std::int16_t snapToScale (int note) const;
+    void setTrackBaseNote (int track, int note);
+    int trackBaseNote (int track) const;
+    void shiftPlayableRegister (int direction, bool row);
+    void ratchetOnNote (int track, int note);
+    // A press while a step is held: the note, or a chord note, goes into the step.
+    void noteIntoHeldStep (int track, int held, std::int16_t note, float velocity, float played);
+    std::int16_t heldPlayableNote (int track) const;
+    bool padHeldOn (int track) const;
+    void holdTrackPad (int track);
+    void keyboardNoteOn (std::uint8_t key, float velocity);
+    void keyboardNoteOff (std::uint8_t key);
+    void drainKeyboard();
+    void setKeyPressure (float pressure);
+    void lockKeyboardNote (int key);
+    bool notePreparedOn (int track, int note) const;
+    // The pads' pitch classes (scale or the pad track's notes) and their mask; takes the edit lock.
+    engine::scale::PitchClasses padPitchClasses (std::uint16_t& mask);
+    static std::int64_t padClockNanos() noexcept;
+
+    // The note knob turns prepare: armed by presses on the playing path.
+    struct NoteLock
+    {
+        std::atomic<int> note { -1 };
+        std::atomic<std::int64_t> pressedNs { 0 };
+        std::atomic<std::uint8_t> write { 0 }, written { 0 };
+    };
+    NoteLock noteLock;
+    std::atomic<std::uint32_t> lastPad { 0 };
+    std::array<std::int64_t, 8> trackPadDownNs {};
+    std::int64_t padEventNs = 0;                   // time of the pad event being applied
+    bool chordEntry = false;                       // the held step takes chord notes
+    std::atomic<bool> ratchetPads { false }, ratchetPadsUsed { false };
+    std::atomic<bool> fullVelocity { false };
+    std::atomic<bool> deleteHeld { false }, deleteUsed { false }, selectHeld { false };
+    struct KeyboardEvent
+    {
+        std::uint8_t key = 0;
+        float velocity = 0.0f;
+        std::uint8_t on = 0;
+    };
+    juce::AbstractFifo keyboardFifo { 64 };
+    std::array<KeyboardEvent, 64> keyboardEvents {};
+
+    // Live note recording into the playing pattern.
+    struct TrackCount
+    {
+        double count = 0.0; // the track's steps
+        int d = 6;          // sixths of a sequencer step per track step
+    };
+    void recordNote (int track, int note, float velocity, double position);
+    void recordRelease (int track, int note, double position);
+    double playedPosition() const;
+    TrackCount playedPositionOf (int track, bool correctLatency) const;
+    TrackCount trackCountAt (int track, double position) const;
+    int recordStepOf (int track, double count) const;
+    static int speedSixths (std::uint32_t speedIndex) noexcept;
+    static int nearestLengthIndex (double steps) noexcept;
+    double latencySteps() const;
+    void markCurrentSlotDirty();
+    struct OpenRecord
+    {
+        std::uint8_t open = 0;
+        std::uint32_t step = 0;
+        double start = 0.0;
+    };
+    std::array<std::array<OpenRecord, 128>, 8> openRecords {};
+    std::array<std::uint32_t, 8> arpRecordStep {};
+    std::array<std::int64_t, 8> arpRecordPass {};
+    std::atomic<bool> recordOnGrid { false }; // "ON GRID" writes micro timing 0, else "AS PLAYED"
+
+    // Fold takes: notes collected over passes, folded into note cycles when the take ends.
+    enum class RecordMode : int { overdub = 0, fold = 1 };
+    void setRecordMode (RecordMode mode);
+    void foldTakeNoteOn (int track, int note, float velocity, double position);
+    void foldTakeNoteOff (int track, int note, double position);
+    void runFoldTake (std::uint32_t blockSamples);
+    void serviceFoldTake();
+    struct FoldTake
+    {
+        static constexpr std::uint32_t kNotes = 1024;
+        struct Note
+        {
+            double start = 0.0, end = -1.0;
+            std::int16_t pitch = 0;
+            std::uint8_t velocity = 1;
+        };
+        std::atomic<int> phase { 0 }; // 0 idle, 1 collecting, 2 finished
+        double takeStart = 0.0, current = 0.0;
+        std::array<std::array<Note, kNotes>, 8> notes {};
+        std::array<std::uint32_t, 8> counts {};
+        std::array<std::atomic<std::uint16_t>, 8> marks {};
+        std::array<std::array<std::int8_t, 16>, 8> stepPitch {};
+    };
+    std::atomic<bool> foldMode { false };
+    std::unique_ptr<FoldTake> foldTake { std::make_unique<FoldTake>() };
+    // ---- end of note pads, live recording and fold takes ----
 
     // ---- Effect values, stage pushes and chain jobs --------------------------
     // Effective effect values combine, in this order, the graph's image of the

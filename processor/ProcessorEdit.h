@@ -10,6 +10,7 @@
 #include "engine/Step.h"
 #include "processor/ProcessorGraph.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -27,6 +28,35 @@ inline int takeDetents (float& turn, float size) noexcept
     for (; turn <= -size; turn += size)
         --n;
     return n;
+}
+
+// Appends a note to a track's held-note list; a seventeenth drops the oldest.
+inline void holdKey (engine::Track& track, std::int16_t note) noexcept
+{
+    auto& keys = track.keyList;
+    if (track.keyCount >= engine::Track::kKeyList)
+    {
+        std::copy (keys.begin() + 1, keys.end(), keys.begin());
+        track.keyCount = engine::Track::kKeyList - 1;
+    }
+    keys[track.keyCount++] = note;
+    track.heldKeys = track.keyCount;
+}
+
+// Removes the most recent entry equal to note (later entries shift down);
+// false when the note was not in the list.
+inline bool dropKey (engine::Track& track, std::int16_t note) noexcept
+{
+    auto& keys = track.keyList;
+    for (std::uint32_t i = track.keyCount; i-- > 0;)
+        if (keys[i] == note)
+        {
+            std::copy (keys.begin() + i + 1, keys.begin() + track.keyCount, keys.begin() + i);
+            keys[--track.keyCount] = 0;
+            track.heldKeys = track.keyCount;
+            return true;
+        }
+    return false;
 }
 } // namespace editing
 

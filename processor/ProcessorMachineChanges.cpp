@@ -171,30 +171,29 @@ void Processor::readMachineDefaults()
     }
 }
 
-void Processor::rebuildPadLayout()
+engine::scale::PitchClasses Processor::padPitchClasses (std::uint16_t& mask)
 {
     // Runs on the audio thread too: fixed-size lists only.
-    std::array<int, 12> classes {};
-    int classCount = 0;
+    engine::scale::PitchClasses classes;
     auto addClass = [&] (int pc) {
         pc = ((pc % 12) + 12) % 12;
-        for (int i = 0; i < classCount; ++i)
-            if (classes[static_cast<std::size_t> (i)] == pc)
+        for (int i = 0; i < classes.count; ++i)
+            if (classes.classes[static_cast<std::size_t> (i)] == pc)
                 return;
-        if (classCount < 12)
-            classes[static_cast<std::size_t> (classCount++)] = pc;
+        if (classes.count < 12)
+            classes.classes[classes.count++] = static_cast<std::uint8_t> (pc);
     };
     auto bitsOf = [&] {
         std::uint16_t bits = 0;
-        for (int i = 0; i < classCount; ++i)
-            bits = static_cast<std::uint16_t> (bits | (1u << classes[static_cast<std::size_t> (i)]));
+        for (int i = 0; i < classes.count; ++i)
+            bits = static_cast<std::uint16_t> (bits | (1u << classes.classes[static_cast<std::size_t> (i)]));
         return bits == 0 ? std::uint16_t (4095) : bits;
     };
 
-    std::array<std::int16_t, 24> layout {};
+    const juce::ScopedLock hold (stateLock);
     if (scaleFollowsTrack)
     {
-        const juce::ScopedLock hold (stateLock);
+        // The pitch classes of the pad track's notes, upwards from the lowest note's.
         std::array<int, 16> notes {};
         int noteCount = 0;
         if (graph != nullptr)
@@ -210,12 +209,11 @@ void Processor::rebuildPadLayout()
         int lowest = 1000;
         for (int i = 0; i < noteCount; ++i)
             lowest = std::min (lowest, notes[static_cast<std::size_t> (i)]);
-        std::uint16_t bits = 4095;
-        if (lowest < 128)
+        if (noteCount > 0)
         {
             for (int j = 0; j < 12; ++j)
             {
-                const int pc = (lowest + j) % 12;
+                const int pc = (((lowest + j) % 12) + 12) % 12;
                 for (int i = 0; i < noteCount; ++i)
                     if (((notes[static_cast<std::size_t> (i)] % 12) + 12) % 12 == pc)
                     {
@@ -223,23 +221,31 @@ void Processor::rebuildPadLayout()
                         break;
                     }
             }
-            bits = bitsOf();
+            mask = bitsOf();
         }
         else
+        {
             for (int i = 0; i < 12; ++i)
-                addClass ((scaleRoot + i) % 12);
-        layout = engine::scale::layoutFor (classes.data(), classCount, scaleBase);
-        projectScale.exchange (bits);
+                addClass (scaleRoot + i);
+            mask = 4095;
+        }
+        return classes;
     }
-    else
-    {
-        const auto intervals = engine::scale::intervalsOf (static_cast<engine::scale::Type> (scaleType));
-        for (int i = 0; i < intervals.count; ++i)
-            addClass ((scaleRoot + intervals.semitones[static_cast<std::size_t> (i)]) % 12);
-        projectScale.exchange (bitsOf());
-        layout = engine::scale::layoutFor (classes.data(), classCount, scaleBase);
-    }
-    padNotes = layout;
+    const auto intervals = engine::scale::intervalsOf (static_cast<engine::scale::Type> (scaleType));
+    for (int i = 0; i < intervals.count; ++i)
+        addClass (scaleRoot + intervals.classes[static_cast<std::size_t> (i)]);
+    mask = bitsOf();
+    return classes;
+}
+
+void Processor::rebuildPadLayout()
+{
+    const juce::ScopedLock hold (stateLock);
+    std::uint16_t mask = 4095;
+    const auto classes = padPitchClasses (mask);
+    padNotes = engine::scale::layoutFor (classes, scaleBase);
+    // The mask goes out after the notes it belongs to.
+    projectScale.store (mask);
 }
 
 void Processor::projectIdChanged()

@@ -3,6 +3,7 @@
 // to every sounding graph; releases reach the fading graphs as well.
 
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessorEdit.h"
 #include "processor/FxParam.h"
 #include "processor/ProcessorGraph.h"
 
@@ -18,31 +19,6 @@ bool triggeredOf (float value) noexcept;
 
 namespace
 {
-// Appends a note to a track's held keys; a seventeenth drops the oldest.
-void holdKey (engine::Track& track, std::int16_t note) noexcept
-{
-    auto& keys = track.keyList;
-    if (track.keyCount >= engine::Track::kKeyList)
-    {
-        std::copy (keys.begin() + 1, keys.end(), keys.begin());
-        track.keyCount = engine::Track::kKeyList - 1;
-    }
-    keys[track.keyCount++] = note;
-}
-
-// Removes the most recent entry equal to note; later entries shift down.
-void dropKey (engine::Track& track, std::int16_t note) noexcept
-{
-    auto& keys = track.keyList;
-    for (std::uint32_t i = track.keyCount; i-- > 0;)
-        if (keys[i] == note)
-        {
-            std::copy (keys.begin() + i + 1, keys.begin() + track.keyCount, keys.begin() + i);
-            keys[--track.keyCount] = 0;
-            return;
-        }
-}
-
 constexpr FxParam motionType = fxParam (401); // "motion_type"; "motion_4" is four rows on
 } // namespace
 
@@ -86,7 +62,7 @@ void Processor::releaseNoteEverywhere (int track, std::int16_t note)
     if (track < 0 || track > 7)
         return;
     auto release = [track, note] (Graph& g) {
-        dropKey (g.shell.tracks[static_cast<std::size_t> (track)], note);
+        editing::dropKey (g.shell.tracks[static_cast<std::size_t> (track)], note);
         g.shell.releaseNote (static_cast<unsigned> (track), note);
     };
     forEachGraph (release);
@@ -187,7 +163,7 @@ void Processor::handleMidi (juce::MidiBuffer& buffer, std::uint32_t n)
                             shell.trig (static_cast<unsigned> (track), velocity, offset);
                         };
                         forEachComposing (trig);
-                        trackPadHeld[static_cast<std::size_t> (track)] = true;
+                        holdTrackPad (track);
                     }
                     else
                         releaseTrackPad (track);
@@ -217,7 +193,7 @@ void Processor::handleMidi (juce::MidiBuffer& buffer, std::uint32_t n)
             if (on)
             {
                 auto play = [&] (engine::Shell& shell) {
-                    holdKey (shell.tracks[t], static_cast<std::int16_t> (note));
+                    editing::holdKey (shell.tracks[t], static_cast<std::int16_t> (note));
                     shell.trigNote (t, static_cast<unsigned char> (note), velocity, offset);
                 };
                 forEachComposing (play);
@@ -225,7 +201,10 @@ void Processor::handleMidi (juce::MidiBuffer& buffer, std::uint32_t n)
             }
             else if (allOff)
             {
-                auto clear = [&] (engine::Shell& shell) { shell.tracks[t].keyCount = 0; };
+                auto clear = [&] (engine::Shell& shell) {
+                    shell.tracks[t].keyCount = 0;
+                    shell.tracks[t].heldKeys = 0;
+                };
                 forEachComposing (clear);
                 releaseEverywhere (track);
             }

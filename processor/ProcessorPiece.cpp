@@ -219,6 +219,8 @@ void Processor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     spikeMark (SpikeWatch::params);
 
     handleMidi (midi, samples);
+    drainKeyboard();
+    runFoldTake (samples);
     applyPanelEvents();
     spikeMark (SpikeWatch::midi);
     spikeMark (SpikeWatch::midiplugins);

@@ -19,6 +19,7 @@ void Processor::handleAsyncUpdate()
     serviceMidiLearn();
     serviceMidiOutInputs();
     serviceMidiLatency();
+    serviceFoldTake();
     serviceTrackTitles();
     serviceEnergyReset();
     serviceAudioSaveRequest();

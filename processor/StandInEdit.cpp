@@ -9,8 +9,3 @@ std::uint16_t Processor::trackMachineId (int track) const
         return 0;
     return graph->shell.tracks[(std::size_t) track].machineKind;
 }
-
-bool Processor::notePageShowing() const
-{
-    return editState->notePageShown;
-}

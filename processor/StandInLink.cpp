@@ -1,7 +1,7 @@
 // Stand-ins for services of neighbouring topics that the transport, the
-// pattern launch and MIDI input call (arranger, performance macros, note pads,
-// arpeggio recording, the timed morph, stage modules). Each does the least the
-// callers need; this file goes away when the real ones arrive.
+// pattern launch and MIDI input call (arranger, performance macros, the timed
+// morph, stage modules). Each does the least the callers need; this file goes
+// away when the real ones arrive.
 
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorGraph.h"
@@ -42,7 +42,6 @@ const engine::gravity::State& Processor::gravityState() const
 Processor::Graph* Processor::timedMorphGraph (int) const { return nullptr; }
 bool Processor::timedMorphWanted() const { return false; }
 void Processor::adoptTimedGraphs (const engine::patternfade::Transition&, double) {}
-void Processor::recordArpNote (int, int, float, double) {}
 void Processor::setTrackEnergy (int, float) {}
 bool Processor::composeMidiEvent (const juce::MidiMessage&, std::uint32_t, int) { return false; }
 
@@ -50,33 +49,4 @@ void Processor::metamorphFire (int track)
 {
     if (graph != nullptr && track >= 0 && track < 8)
         ++graph->metamorphFires[static_cast<std::size_t> (track)];
-}
-
-// Note pads: pad p plays note p - 24 on the selected track.
-void Processor::pressNotePad (int pad, float velocity)
-{
-    if (pad < 0 || pad >= static_cast<int> (notePads.size()) || graph == nullptr)
-        return;
-    const int track = std::clamp (selectedTrack.load(), 0, 7);
-    auto& record = notePads[static_cast<std::size_t> (pad)];
-    record.held = true;
-    record.track = track;
-    graph->shell.playNote (static_cast<unsigned> (track), static_cast<short> (pad - 24), velocity, padEventOffset);
-}
-
-void Processor::releaseNotePad (int pad)
-{
-    if (pad < 0 || pad >= static_cast<int> (notePads.size()))
-        return;
-    auto& record = notePads[static_cast<std::size_t> (pad)];
-    if (! record.held)
-        return;
-    record.held = false;
-    releaseNoteEverywhere (record.track, static_cast<std::int16_t> (pad - 24));
-}
-
-void Processor::releaseTrackPad (int track)
-{
-    if (track >= 0 && track < 8)
-        trackPadHeld[static_cast<std::size_t> (track)] = false;
 }

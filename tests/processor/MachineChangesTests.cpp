@@ -200,7 +200,8 @@ TEST (PadLayout, FollowsTheSourceTracksPlayingNotes)
     }
     p.rebuildPadLayout();
     EXPECT_EQ (p.projectScale.load(), 0x224);
-    const std::int16_t expected[] = { 50, 53, 57, 62, 65, 69 };
+    // Three classes: 24 pads span eight octaves, so the start drops by octaves until the top pad fits.
+    const std::int16_t expected[] = { 26, 29, 33, 38, 41, 45 };
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ (p.padNotes[i], expected[i]) << i;
 
