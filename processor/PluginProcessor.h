@@ -1692,7 +1692,6 @@ public:
     std::array<std::unique_ptr<juce::XmlElement>, 8> laneEvents; // each slot's recorded lane ("lane" with "n")
     std::array<bool, 8> lanesLatched {};
     bool lanesRunning = false;
-    std::atomic<bool> reopenHistory { false };
     std::atomic<std::uint32_t> longestStateHoldUs { 0 };
     juce::String lastOpenError;
     int openErrorCount = 0;
@@ -1821,6 +1820,8 @@ public:
     std::uint64_t lastDecision = ~std::uint64_t { 0 }; // message thread
     double pendingSince = 0.0;
     std::atomic<bool> reopenHistory { true };
+    // Raised while a resampled layer lands, and with a launch's follow-up: the history waits.
+    std::atomic<bool> swapPending { false };
     std::atomic<int> undoRequests { 0 }, redoRequests { 0 };
     std::atomic<std::uint64_t> historyCount { 0 }, historyCursor { 0 };
     juce::File historyRoot;

@@ -226,7 +226,7 @@ void Processor::requestRedo()
 
 void Processor::historyPass (double now)
 {
-    if (swapPending.load() || sampleRate <= 0.0 || orderReplayPending.load())
+    if (swapPending.load() || launchFollowUp.load() || sampleRate <= 0.0 || orderReplayPending.load())
         return;
     if (history == nullptr)
         history.reset (new engine::history::History());

@@ -36,7 +36,7 @@ void Processor::setPatternFade (std::uint32_t setting)
 
 void Processor::zuradovuraPass()
 {
-    if (swapPending.load())
+    if (swapPending.load() || launchFollowUp.load())
         return;
     const std::int32_t request = zuradovuraRequest.exchange (-1);
     if (request < 0 || request >= 2048 || (request & 0xff) >= 16)

@@ -99,7 +99,7 @@ void Processor::getStateInformation (juce::MemoryBlock& out)
     const bool hostState = ! savingProject && ! applyingGlobalPreset;
     root.setAttribute ("patternFade", static_cast<int> (patternFade));
     root.setAttribute ("patternMorph", static_cast<int> (patternMorphDuration));
-    root.setAttribute ("loopMute", static_cast<int> (loopMute));
+    root.setAttribute ("loopMute", static_cast<int> (loopMute.load()));
     root.setAttribute ("mutedKeys", mutedKeys ? 1 : 0);
     root.setAttribute ("projectId", projectId);
     if (hostState && projectFile != juce::File())
@@ -121,18 +121,21 @@ void Processor::getStateInformation (juce::MemoryBlock& out)
     }
 
     // 6.
-    if (std::any_of (trackTune.begin(), trackTune.end(), [] (float c) { return c != 0.0f; }))
-        root.setAttribute ("trackTune", joined (trackTune.data(), 8, 2, ","));
+    std::array<float, 8> tunes {};
+    for (std::size_t t = 0; t < tunes.size(); ++t)
+        tunes[t] = trackTune[t].load();
+    if (std::any_of (tunes.begin(), tunes.end(), [] (float c) { return c != 0.0f; }))
+        root.setAttribute ("trackTune", joined (tunes.data(), 8, 2, ","));
     int transpose = globalTranspose;
     if (parameters != nullptr)
         if (auto* raw = parameters->getRawParameterValue ("globalTranspose"))
             transpose = static_cast<int> (std::lround (raw->load()));
     root.setAttribute ("globalTranspose", transpose);
-    if (std::any_of (transposeFollow.begin(), transposeFollow.end(), [] (std::uint8_t f) { return f != 0; }))
+    if (std::any_of (transposeFollow.begin(), transposeFollow.end(), [] (const std::atomic<int>& f) { return f.load() != 0; }))
     {
         juce::StringArray follow;
-        for (auto f : transposeFollow)
-            follow.add (juce::String (static_cast<int> (f)));
+        for (const auto& f : transposeFollow)
+            follow.add (juce::String (f.load()));
         root.setAttribute ("transposeFollow", follow.joinIntoString (","));
     }
     root.setAttribute ("composeFolder", composeFolder);

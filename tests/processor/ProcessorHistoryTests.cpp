@@ -476,3 +476,48 @@ TEST (ProcessorHistory, AResampleThatFailsOrMissesItsTargetChangesNothing)
     p.zuradovuraPass();
     EXPECT_EQ (renders, 1);
 }
+
+TEST (ProcessorHistory, ClearedStepsComeBackWithOneUndo)
+{
+    Fixture f;
+    auto& p = f.p;
+    f.decide ([&] {
+        p.setStepTrig (2, 3, true);
+        p.setStepTrig (2, 7, true);
+    });
+    const auto before = f.document();
+    f.decide ([&] { p.clearTrackSteps (2); });
+    EXPECT_EQ (p.graph->shell.tracks[2].steps[3].trig, 0);
+    EXPECT_NE (f.document(), before);
+
+    p.requestUndo();
+    f.pass();
+    EXPECT_EQ (f.document(), before);
+    EXPECT_EQ (p.graph->shell.tracks[2].steps[3].trig, 1);
+    EXPECT_EQ (p.graph->shell.tracks[2].steps[7].trig, 1);
+}
+
+TEST (ProcessorHistory, AnUndoRightAfterATempoChangeTakesTheTempoBackFirst)
+{
+    Fixture f;
+    auto& p = f.p;
+    f.decide ([&] { p.setStepTrig (1, 0, true); });
+    static double now = 100.0;
+    p.tempoClock = [] { return now; };
+    auto* tempo = dynamic_cast<juce::RangedAudioParameter*> (p.parameters->getParameter ("tempo"));
+    ASSERT_NE (tempo, nullptr);
+    tempo->setValueNotifyingHost (tempo->convertTo0to1 (120.0f));
+    p.serviceTempoUndo();
+    now += 1.0;
+    tempo->setValueNotifyingHost (tempo->convertTo0to1 (128.0f));
+    p.serviceTempoUndo();
+
+    p.requestUndo(); // the tempo, not the step
+    f.pass();
+    EXPECT_EQ (f.message(), juce::String ("TEMPO BACK TO 120 AT THE BAR"));
+    EXPECT_EQ (p.graph->shell.tracks[1].steps[0].trig, 1);
+
+    p.requestUndo(); // now the history
+    f.pass();
+    EXPECT_EQ (p.graph->shell.tracks[1].steps[0].trig, 0);
+}

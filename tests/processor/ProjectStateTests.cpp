@@ -211,10 +211,18 @@ TEST (ProjectState, LoadedSettingsAreClampedOrReplacedByTheirDefaults)
              return q.globalTranspose == 24 && q.parameters->getRawParameterValue ("globalTranspose")->load() == 24.0f;
          } },
         { "transposeFollow", "1,5", [] (Processor& q) {
-             return q.transposeFollow == std::array<std::uint8_t, 8> { 1, 2, 0, 0, 0, 0, 0, 0 };
+             const int want[8] { 1, 2, 0, 0, 0, 0, 0, 0 };
+             for (int t = 0; t < 8; ++t)
+                 if (q.transposeFollow[(std::size_t) t].load() != want[t])
+                     return false;
+             return true;
          } },
         { "trackTune", "3.5,-250", [] (Processor& q) {
-             return q.trackTune == std::array<float, 8> { 3.5f, -100.0f, 0, 0, 0, 0, 0, 0 };
+             const float want[8] { 3.5f, -100.0f, 0, 0, 0, 0, 0, 0 };
+             for (int t = 0; t < 8; ++t)
+                 if (q.trackTune[(std::size_t) t].load() != want[t])
+                     return false;
+             return true;
          } },
         { "conductDirections", "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1", [] (Processor& q) {
              return q.conductSteering.dirX[5].load() == 0.3f && q.conductSteering.dirY[5].load() == 0.45f;
