@@ -405,6 +405,8 @@ TEST (Processor, EmptyForNewProjectEndsFadesBeforeAndAfterPrepare)
 {
     Fixture f;
     auto& p = f.processor;
+    // The worker's pass would retire the planted slot graph as an unwanted morph graph.
+    p.patternWorker->stopAndReport();
     for (double rate : { 0.0, 48000.0 })
     {
         if (rate > 0.0)
