@@ -87,69 +87,43 @@ void Processor::ensureSpectral (Graph& g, bool live)
             step();
     };
 
+    // Makes an engine the slot lacks off the lock and hands it over, unless another pass was first.
+    auto offerOnce = [&] (auto& slot, auto present, auto make, auto offer) {
+        if (present())
+            return;
+        auto made = make (rate);
+        install ([&] {
+            if (present())
+                return;
+            offer (std::move (made));
+            if (! live)
+                slot.adoptEngines();
+        });
+    };
+
     // First pass: the drone (withSpectral false); second: the spectral and reservoir engines.
     auto readyDelayHosts = [&] (qv::fx::delay::Slot& slot, const Wanted& w, bool withSpectral) {
-        if (! withSpectral && w.delay == droneDelay && slot.drone.engine == nullptr)
-        {
-            auto made = qv::fx::delay::Slot::makeDrone (rate);
-            install ([&] {
-                if (slot.drone.engine != nullptr)
-                    return;
-                slot.offerDrone (std::move (made));
-                if (! live)
-                    slot.adoptEngines();
-            });
-        }
-        if (! withSpectral)
-            return;
-        if (w.delay == spectralDelay && slot.spectral == nullptr)
-        {
-            auto made = qv::fx::delay::Slot::makeSpectral (rate);
-            install ([&] {
-                if (slot.spectral != nullptr)
-                    return;
-                slot.offerSpectral (std::move (made));
-                if (! live)
-                    slot.adoptEngines();
-            });
-        }
-        if (w.delay == reservoirDelay && slot.reservoir == nullptr)
-        {
-            auto made = qv::fx::delay::Slot::makeReservoir (rate);
-            install ([&] {
-                if (slot.reservoir != nullptr)
-                    return;
-                slot.offerReservoir (std::move (made));
-                if (! live)
-                    slot.adoptEngines();
-            });
-        }
+        using qv::fx::delay::Slot;
+        if (! withSpectral && w.delay == droneDelay)
+            offerOnce (slot, [&] { return slot.drone.engine != nullptr; }, &Slot::makeDrone,
+                       [&] (auto made) { slot.offerDrone (std::move (made)); });
+        if (withSpectral && w.delay == spectralDelay)
+            offerOnce (slot, [&] { return slot.spectral != nullptr; }, &Slot::makeSpectral,
+                       [&] (auto made) { slot.offerSpectral (std::move (made)); });
+        if (withSpectral && w.delay == reservoirDelay)
+            offerOnce (slot, [&] { return slot.reservoir != nullptr; }, &Slot::makeReservoir,
+                       [&] (auto made) { slot.offerReservoir (std::move (made)); });
     };
 
     // First pass: the nimbus (withSpectral false); second: the spectral reverb.
     auto readyReverbHosts = [&] (qv::fx::reverb::Slot& slot, int model, bool withSpectral) {
-        if (! withSpectral && model == nimbusReverb && slot.nimbus.engine == nullptr)
-        {
-            auto made = qv::fx::reverb::Slot::makeNimbus (rate);
-            install ([&] {
-                if (slot.nimbus.engine != nullptr)
-                    return;
-                slot.offerNimbus (std::move (made));
-                if (! live)
-                    slot.adoptEngines();
-            });
-        }
-        if (withSpectral && model == spectralReverb && slot.spectral == nullptr)
-        {
-            auto made = qv::fx::reverb::Slot::makeSpectral (rate);
-            install ([&] {
-                if (slot.spectral != nullptr)
-                    return;
-                slot.offerSpectral (std::move (made));
-                if (! live)
-                    slot.adoptEngines();
-            });
-        }
+        using qv::fx::reverb::Slot;
+        if (! withSpectral && model == nimbusReverb)
+            offerOnce (slot, [&] { return slot.nimbus.engine != nullptr; }, &Slot::makeNimbus,
+                       [&] (auto made) { slot.offerNimbus (std::move (made)); });
+        if (withSpectral && model == spectralReverb)
+            offerOnce (slot, [&] { return slot.spectral != nullptr; }, &Slot::makeSpectral,
+                       [&] (auto made) { slot.offerSpectral (std::move (made)); });
     };
 
     for (unsigned t = 0; t < Graph::kTracks; ++t)
